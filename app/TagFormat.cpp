@@ -1,0 +1,307 @@
+#include "TagFormat.h"
+
+#include "Utils.h"
+#include "rtl/FileNames.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Offsets and widths of the fields inside the 124-byte block (the tag's bytes 3..126).
+// Byte 127 of the tag lies outside the block: the comment keeps all 30 bytes, a zero
+// byte in it has no meaning of its own.
+struct TFieldPlace {
+    std::size_t Offset;
+    std::size_t Length;
+};
+constexpr TFieldPlace TitlePlace{0, 30};
+constexpr TFieldPlace ArtistPlace{30, 30};
+constexpr TFieldPlace AlbumPlace{60, 30};
+constexpr TFieldPlace YearPlace{90, 4};
+constexpr TFieldPlace CommentPlace{94, 30};
+
+std::string_view Field(std::string_view block, TFieldPlace place) noexcept
+{
+    const std::size_t offset = std::min(place.Offset, block.size());
+    return block.substr(offset, place.Length);
+}
+
+constexpr std::int32_t NotGiven = -1;
+constexpr std::int32_t MaxNumber = std::numeric_limits<std::int32_t>::max();
+constexpr int LastArg = TagArgCount - 1;
+
+// One parsed directive. The index is not kept: it only moves the argument counter.
+struct TDirective {
+    bool LeftJustify = false;
+    std::int32_t Width = 0;
+    std::int32_t Precision = NotGiven;
+    unsigned char Type = 0;
+};
+
+bool IsDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads directives out of the format, resolving "*" against the arguments as it goes,
+// since a "*" moves the same counter that the type later reads.
+class TDirectiveReader {
+public:
+    TDirectiveReader(std::string_view format, const TTagArgs& args) noexcept
+        : FFormat(format), FArgs(args)
+    {
+    }
+
+    std::size_t Pos() const noexcept { return FPos; }
+    void SetPos(std::size_t pos) noexcept { FPos = pos; }
+    std::int64_t Counter() const noexcept { return FCounter; }
+    void Advance() noexcept { ++FCounter; }
+
+    // Parses the directive whose "%" was just passed. False when the format ends
+    // before the type.
+    bool Read(TDirective& directive) noexcept
+    {
+        directive = TDirective{};
+        if (AtEnd())
+            return false;
+        if (Peek() == '-') {
+            directive.LeftJustify = true;
+            ++FPos;
+        }
+        std::int32_t number = ReadNumber();
+        if (AtEnd())
+            return false;
+        if (Peek() == ':') {
+            ++FPos;
+            FCounter = number;
+            // A "-" written before the index is forgotten; only one after the ":" counts.
+            directive.LeftJustify = false;
+            if (!AtEnd() && Peek() == '-') {
+                directive.LeftJustify = true;
+                ++FPos;
+            }
+            number = ReadNumber();
+            if (AtEnd())
+                return false;
+        }
+        directive.Width = std::max(number, std::int32_t{0});
+        if (Peek() == '.') {
+            ++FPos;
+            const std::int32_t precision = ReadNumber();
+            if (AtEnd())
+                return false;
+            directive.Precision = precision < 0 ? NotGiven : precision;
+        }
+        directive.Type = static_cast<unsigned char>(FFormat[FPos++]);
+        return true;
+    }
+
+private:
+    bool AtEnd() const noexcept { return FPos >= FFormat.size(); }
+    char Peek() const noexcept { return FFormat[FPos]; }
+
+    // Digits (saturating, never overflowing) or "*"; 0 when there are none.
+    std::int32_t ReadNumber() noexcept
+    {
+        if (!AtEnd() && Peek() == '*') {
+            ++FPos;
+            return TakeStar();
+        }
+        std::int32_t value = 0;
+        while (!AtEnd() && IsDigit(Peek())) {
+            const int digit = Peek() - '0';
+            value = value > (MaxNumber - digit) / 10 ? MaxNumber : value * 10 + digit;
+            ++FPos;
+        }
+        return value;
+    }
+
+    std::int32_t TakeStar() noexcept
+    {
+        if (FCounter < 0 || FCounter > LastArg)
+            return 0;
+        const bool isNumber = FCounter == ArgNumber;
+        ++FCounter;
+        return isNumber ? FArgs.Number : 0;
+    }
+
+    std::string_view FFormat;
+    const TTagArgs& FArgs;
+    std::size_t FPos = 0;
+    std::int64_t FCounter = 0;
+};
+
+unsigned char LowerAscii(unsigned char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Enough for a sign and fifteen digits of precision (an unsigned 32-bit number has ten).
+constexpr std::size_t IntegerBufferSize = 24;
+constexpr std::int32_t MaxIntegerPrecision = 15;
+
+// Writes the integer right-aligned into the end of buffer; returns the view of it.
+std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t value, unsigned char type,
+                               std::int32_t precision) noexcept
+{
+    const bool negative = type == 'd' && value < 0;
+    // Negating in unsigned arithmetic keeps the most negative value defined.
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (negative)
+        magnitude = 0u - magnitude;
+    const unsigned base = type == 'x' ? 16u : 10u;
+
+    char* end = buffer + IntegerBufferSize;
+    char* p = end;
+    do {
+        *--p = "0123456789ABCDEF"[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    if (precision != NotGiven && precision <= MaxIntegerPrecision) {
+        while (end - p < precision)
+            *--p = '0';
+    }
+    if (negative)
+        *--p = '-';
+    return std::string_view(p, static_cast<std::size_t>(end - p));
+}
+
+// Appends the directive's argument. False on a failure of the line.
+bool Render(std::string& out, const TDirective& directive, TDirectiveReader& reader, const TTagArgs& args)
+{
+    const std::int64_t counter = reader.Counter();
+    if (counter < 0 || counter > LastArg)
+        return false;
+    reader.Advance();
+
+    const unsigned char type = LowerAscii(directive.Type);
+    char buffer[IntegerBufferSize];
+    std::string_view body;
+    if (counter == ArgNumber) {
+        if (type != 'd' && type != 'u' && type != 'x')
+            return false;
+        body = RenderInteger(buffer, args.Number, type, directive.Precision);
+    } else {
+        if (type != 's')
+            return false;
+        body = args.Texts[static_cast<std::size_t>(counter)];
+        if (directive.Precision != NotGiven)
+            body = body.substr(0, static_cast<std::size_t>(directive.Precision));
+    }
+
+    const std::size_t width = static_cast<std::size_t>(directive.Width);
+    const std::size_t padding = width > body.size() ? width - body.size() : 0;
+    if (body.size() + padding > MaxLineLength - out.size())
+        return false;
+    if (directive.LeftJustify) {
+        out.append(body);
+        out.append(padding, ' ');
+    } else {
+        out.append(padding, ' ');
+        out.append(body);
+    }
+    return true;
+}
+
+bool AppendLiteral(std::string& out, std::string_view text)
+{
+    if (text.size() > MaxLineLength - out.size())
+        return false;
+    out.append(text);
+    return true;
+}
+
+// Room for a typical line at once, so that a line costs a single allocation.
+constexpr std::size_t LineReserveSlack = 64;
+
+std::string BuildLine(std::string_view format, const TTagArgs& args)
+{
+    std::string out;
+    out.reserve(std::min(format.size() + LineReserveSlack, MaxLineLength));
+    TDirectiveReader reader(format, args);
+    TDirective directive;
+    std::size_t pos = 0;
+    while (pos < format.size()) {
+        const std::size_t percent = format.find('%', pos);
+        if (!AppendLiteral(out, format.substr(pos, percent - pos)))
+            return std::string(FailedLine);
+        if (percent == std::string_view::npos)
+            break;
+        pos = percent + 1;
+        if (pos == format.size())
+            break; // a lone "%" at the end writes nothing
+        if (format[pos] == '%') {
+            if (!AppendLiteral(out, "%"))
+                return std::string(FailedLine);
+            ++pos;
+            continue;
+        }
+        reader.SetPos(pos);
+        if (!reader.Read(directive))
+            break; // the format ends inside a directive: the line ends before its "%"
+        if (!Render(out, directive, reader, args))
+            return std::string(FailedLine);
+        pos = reader.Pos();
+    }
+    return out;
+}
+
+} // namespace
+
+TTagFields SplitTagBlock(std::string_view block) noexcept
+{
+    return TTagFields{
+        Field(block, TitlePlace),
+        Field(block, ArtistPlace),
+        Field(block, AlbumPlace),
+        Field(block, YearPlace),
+        Field(block, CommentPlace),
+    };
+}
+
+std::string_view Trim(std::string_view text) noexcept
+{
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept
+{
+    try {
+        return BuildLine(format, args);
+    } catch (...) {
+        // Out of memory, or anything else: the caller only ever gets a line or "***".
+        return std::string(FailedLine);
+    }
+}
+
+std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
+                          std::string_view path, bool trim) noexcept
+{
+    const TTagFields fields = SplitTagBlock(block);
+    auto choose = [trim](std::string_view raw) { return CondValue(trim, Trim(raw), raw); };
+
+    TTagArgs args;
+    args.Number = number;
+    args.Texts[ArgArtist] = choose(fields.Artist);
+    args.Texts[ArgTitle] = choose(fields.Title);
+    args.Texts[ArgAlbum] = choose(fields.Album);
+    args.Texts[ArgYear] = choose(fields.Year);
+    args.Texts[ArgComment] = choose(fields.Comment);
+
+    const std::size_t separator = LastPathDelimiter(path);
+    if (separator == std::string_view::npos) {
+        args.Texts[ArgFileName] = path;
+    } else {
+        args.Texts[ArgFileName] = path.substr(separator + 1);
+        args.Texts[ArgFolder] = path.substr(0, separator + 1);
+    }
+    return FormatLine(format, args);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The line formatter: one ID3 version 1 tag block, a running number and a path in,
+// one line of text out. Pure logic on bytes; no widgets, no locale, no iostreams.
+//
+// The format language
+// -------------------
+// The format is copied byte for byte (every value 0..255 is an ordinary character)
+// except where "%" begins a directive:
+//
+//     %[index:][-][width][.precision]type
+//
+//   "%%" writes "%"; a "%" at the very end writes nothing.
+//   index      decimal digits then ":" ("%:" is index 0). Sets the argument counter.
+//   -          left-justifies. Counts only right after "%" or right after the index's
+//              ":"; a "-" before an index has no effect.
+//   width      least number of bytes; padding is spaces, never zeros ("%04d" pads with
+//              spaces), and a longer value is never cut.
+//   precision  "." then digits ("." alone is 0). On d, u, x: least number of digits,
+//              honoured from 0 to 15, ignored from 16 up. On s: most bytes taken.
+//   type       d, u, x (integer argument only), s (text arguments only); upper and
+//              lower case alike. Anything else fails.
+//
+// Index, width and precision may each be "*": it takes the argument at the counter
+// and advances it (the running number for index 0, 0 for a text); once the counter is
+// above 8 a "*" means 0 and takes nothing. A negative width or precision taken by "*"
+// counts as not given. The type takes the argument at the counter and advances it; a
+// counter outside 0..8 there fails. A format that ends inside a directive ends the
+// line just before that directive's "%", and is no failure.
+//
+// Failures
+// --------
+// Every failure -- a type that does not fit its argument, a counter out of range, a
+// width above MaxLineLength, a line that would grow past MaxLineLength, running out of
+// memory -- makes the whole line FailedLine. Nothing is thrown.
+//
+// Digits are gathered into a 32-bit number that saturates at its maximum, so
+// "%2000000000d" fails at once without allocating, and "%.99999d" gives the digits.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The line every failure gives.
+inline constexpr std::string_view FailedLine = "***";
+
+// The longest line the formatter builds, in bytes (1 MiB). Far beyond any real track
+// line, small enough that a hostile width cannot exhaust memory.
+inline constexpr std::size_t MaxLineLength = std::size_t{1} << 20;
+
+// The block is the 124 bytes that follow "TAG" in the 128-byte tag. Fields lie at
+// fixed offsets; a shorter block keeps only the bytes it has, a longer one is read
+// up to byte 124 only.
+inline constexpr std::size_t TagBlockLength = 124;
+
+// The five fields, as views into the block passed to SplitTagBlock (which must
+// outlive them). Raw: padding and NUL bytes included.
+struct TTagFields {
+    std::string_view Title;
+    std::string_view Artist;
+    std::string_view Album;
+    std::string_view Year;
+    std::string_view Comment;
+};
+
+TTagFields SplitTagBlock(std::string_view block) noexcept;
+
+// The text without the bytes 0..32 (NUL, control characters, space) at either end.
+// Bytes of 128 and above are kept; nothing inside is touched.
+std::string_view Trim(std::string_view text) noexcept;
+
+// The nine arguments of a line. Index 0 is the integer; 1..8 are texts, Texts[0] is
+// unused. Argument 6 is always empty for tag lines.
+enum TTagArgIndex : int {
+    ArgNumber = 0,
+    ArgArtist = 1,
+    ArgTitle = 2,
+    ArgAlbum = 3,
+    ArgYear = 4,
+    ArgComment = 5,
+    ArgEmpty = 6,
+    ArgFileName = 7,
+    ArgFolder = 8,
+};
+inline constexpr int TagArgCount = 9;
+
+struct TTagArgs {
+    std::int32_t Number = 0;
+    std::array<std::string_view, TagArgCount> Texts{};
+};
+
+// The format applied to the arguments, or FailedLine.
+std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept;
+
+// The whole line for one tag: cuts the block, keeps trimmed or raw fields as trim
+// says, splits the path at its last "/" or "\" into folder (with the separator) and
+// file name, and formats. FailedLine when formatting fails.
+std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
+                          std::string_view path, bool trim) noexcept;
