@@ -2,7 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
+
+namespace {
+
+// While set, an allocation of this many bytes or more fails as if memory ran out.
+std::size_t FailAllocationsFrom = 0;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (FailAllocationsFrom != 0 && size >= FailAllocationsFrom)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Out of line, so that the compiler does not pair an inlined free with the operator
+// new above and warn about a mismatch that is not there.
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -232,4 +262,14 @@ TEST(TagFormat, WidthAndLineLengthAreBounded)
     EXPECT_EQ(Sample(longLiteral + "%%"), "***");
     EXPECT_EQ(Sample(longLiteral + "%1:s"), "***");
     EXPECT_EQ(Sample(longLiteral + "%6:s"), longLiteral); // an empty text still fits
+}
+
+TEST(TagFormat, RunningOutOfMemoryGivesTheFailedLine)
+{
+    FailAllocationsFrom = 4096;
+    const std::string line = Sample("%10000d");
+    const std::string small = Sample("%4d. %1:s");
+    FailAllocationsFrom = 0;
+    EXPECT_EQ(line, "***");
+    EXPECT_EQ(small, "  34. KELDO");
 }
