@@ -1,0 +1,218 @@
+#pragma once
+// Run-time type information: the per-class table of published properties and
+// published methods, the class registry, and the one generic get/set path through
+// which the text form's writer and reader and the property store reach any
+// property without code per class.
+//
+// A class describes itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
+
+#include "core/Method.h"
+#include "rtl/Exceptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TPersistent;
+class TClassInfo;
+
+class EClassNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A property named that the object lacks, a value that does not fit, or a property
+// used through the wrong kind of call.
+class EPropertyError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class TTypeKind {
+    tkInteger,
+    tkChar,
+    tkEnumeration,  // Boolean included: its names are False, True
+    tkSet,
+    tkFloat,
+    tkString,
+    tkClass,      // an object the property's owner holds: Font, Lines, Items, Glyph
+    tkMethod,     // an event
+    tkComponent,  // a reference to a component held elsewhere, written by name
+};
+
+// A set of up to 64 members of an enumeration whose values run from 0.
+template <class E>
+class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> members) {
+        for (E e : members) Include(e);
+    }
+    static constexpr TSet FromBits(std::uint64_t bits) {
+        TSet s;
+        s.FBits = bits;
+        return s;
+    }
+    constexpr std::uint64_t Bits() const { return FBits; }
+    constexpr bool Contains(E e) const { return (FBits >> static_cast<unsigned>(e)) & 1u; }
+    constexpr TSet& Include(E e) {
+        FBits |= std::uint64_t{1} << static_cast<unsigned>(e);
+        return *this;
+    }
+    constexpr TSet& Exclude(E e) {
+        FBits &= ~(std::uint64_t{1} << static_cast<unsigned>(e));
+        return *this;
+    }
+    constexpr bool Empty() const { return FBits == 0; }
+    friend constexpr bool operator==(TSet, TSet) = default;
+
+private:
+    std::uint64_t FBits = 0;
+};
+
+// Names of an enumeration's values (value i is named Names[i]); also the member
+// names of a set over that enumeration.
+using TEnumNames = std::vector<std::string>;
+
+// Identifiers an integer property may be written and read as (clRed, crHandPoint).
+struct TIdentEntry {
+    std::int64_t Value;
+    std::string Name;
+};
+using TIdentTable = std::vector<TIdentEntry>;
+
+struct TPropInfo {
+    std::string Name;
+    TTypeKind Kind = TTypeKind::tkInteger;
+    // Ordinal kinds: the declared default; without one the property is always written.
+    std::optional<std::int64_t> Default;
+    // Not storable: never written, still read.
+    bool StoredFlag = true;
+    std::function<bool(TPersistent*)> StoredProc;
+    std::shared_ptr<const TEnumNames> EnumNames;  // tkEnumeration, tkSet
+    std::shared_ptr<const TIdentTable> Idents;    // tkInteger (optional)
+    std::int64_t MinValue = INT64_MIN;            // tkInteger, tkChar
+    std::int64_t MaxValue = INT64_MAX;
+    const TClassInfo* PropClass = nullptr;   // tkClass, tkComponent: the declared class
+    TMethodSignature Signature = nullptr;    // tkMethod
+
+    std::function<std::int64_t(TPersistent*)> GetOrd;
+    std::function<void(TPersistent*, std::int64_t)> SetOrd;
+    std::function<double(TPersistent*)> GetFloat;
+    std::function<void(TPersistent*, double)> SetFloat;
+    std::function<std::string(TPersistent*)> GetStr;
+    std::function<void(TPersistent*, const std::string&)> SetStr;
+    std::function<TPersistent*(TPersistent*)> GetObject;  // tkClass, tkComponent
+    std::function<void(TPersistent*, TPersistent*)> SetObject;  // tkClass: may be empty
+    std::function<TMethodData(TPersistent*)> GetMethod;
+    std::function<void(TPersistent*, TMethodData)> SetMethod;
+
+    bool IsOrdinal() const {
+        return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkChar ||
+               Kind == TTypeKind::tkEnumeration || Kind == TTypeKind::tkSet;
+    }
+    bool IsStored(TPersistent* instance) const;
+};
+
+// A method that a class publishes by name, so that a description can bind
+// `OnClick = ShowExemple` to it and the writer can find the name back.
+struct TPublishedMethod {
+    std::string Name;
+    TMethodSignature Signature = nullptr;
+    TMethodCode Code = nullptr;
+    // The object pointer a reference to this method holds for a given instance.
+    void* (*ObjectOf)(TPersistent*) = nullptr;
+};
+
+class TClassInfo {
+public:
+    // Creates an instance: for a component the argument is its owner (may be null),
+    // for a collection item the collection it joins.
+    using TFactory = TPersistent* (*)(TPersistent*);
+
+    TClassInfo(std::string name, const TClassInfo* parent);
+
+    const std::string& Name() const { return FName; }
+    const TClassInfo* Parent() const { return FParent; }
+    TFactory Factory() const { return FFactory; }
+    bool InheritsFrom(const TClassInfo& other) const;
+    bool InheritsFrom(const std::string& className) const;  // without regard to case
+
+    // Every published property along the class chain, base class first, each in
+    // declaration order; a property that a class declares again keeps the place of
+    // the first declaration and takes the later descriptor.
+    const std::vector<const TPropInfo*>& Properties() const { return FAllProps; }
+    const TPropInfo* FindProperty(const std::string& name) const;  // without regard to case
+    // Published methods, searched from this class towards the base.
+    const TPublishedMethod* FindMethod(const std::string& name) const;
+    const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
+
+private:
+    template <class, class>
+    friend class TClassBuilder;
+    void Seal();
+
+    std::string FName;
+    const TClassInfo* FParent;
+    TFactory FFactory = nullptr;
+    std::vector<std::shared_ptr<TPropInfo>> FOwnProps;
+    std::vector<TPublishedMethod> FMethods;
+    std::vector<const TPropInfo*> FAllProps;
+};
+
+// The class registry. Names are found without regard to case; registering the same
+// class twice is harmless, another class under a taken name is an error.
+void RegisterClass(const TClassInfo& info);
+void UnRegisterClass(const TClassInfo& info);
+const TClassInfo* GetClass(const std::string& name);   // null when not registered
+const TClassInfo& FindClass(const std::string& name);  // EClassNotFound "Class X not found"
+
+// The generic property path. The by-name forms raise EPropertyError "Property X does
+// not exist" for a name the instance's class lacks; all raise EPropertyError for a
+// call of the wrong kind or a value that does not fit.
+const TPropInfo* GetPropInfo(const TPersistent* instance, const std::string& name);
+std::vector<const TPropInfo*> GetPropList(const TPersistent* instance);
+
+std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop);
+void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value);
+double GetFloatProp(TPersistent* instance, const TPropInfo& prop);
+void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value);
+std::string GetStrProp(TPersistent* instance, const TPropInfo& prop);
+void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value);
+TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop);
+// tkClass: assigns the value into the held object (or through the setter);
+// tkComponent: stores the reference, which must be of the declared class or null.
+void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value);
+TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop);
+// Refuses a handler of another signature than the property's.
+void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value,
+                   TMethodSignature signature);
+
+std::int64_t GetOrdProp(TPersistent* instance, const std::string& name);
+void SetOrdProp(TPersistent* instance, const std::string& name, std::int64_t value);
+std::string GetStrProp(TPersistent* instance, const std::string& name);
+void SetStrProp(TPersistent* instance, const std::string& name, const std::string& value);
+TPersistent* GetObjectProp(TPersistent* instance, const std::string& name);
+TMethodData GetMethodProp(TPersistent* instance, const std::string& name);
+
+template <class... Args>
+void SetMethodProp(TPersistent* instance, const TPropInfo& prop, const TMethod<Args...>& m) {
+    SetMethodProp(instance, prop, m.Data(), TMethod<Args...>::Signature());
+}
+
+// Enumeration names: GetEnumName gives "" for a value out of range; GetEnumValue
+// gives -1 for an unknown name (names compared without regard to case).
+std::string GetEnumName(const TPropInfo& prop, std::int64_t value);
+std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name);
+// Identifier of an integer (e.g. "clRed"), if the property's table has one.
+std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value);
+std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name);
+
+// Case-insensitive comparison of 8-bit names (ASCII letters only fold).
+bool SameText(const std::string& a, const std::string& b);
+// A valid component or property name: a letter or "_", then letters, digits, "_".
+bool IsValidIdent(const std::string& name);
