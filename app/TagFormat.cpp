@@ -4,6 +4,7 @@
 #include "rtl/FileNames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -25,6 +26,22 @@ std::string_view Field(std::string_view block, TFieldPlace place) noexcept
 {
     const std::size_t offset = std::min(place.Offset, block.size());
     return block.substr(offset, place.Length);
+}
+
+bool IsBlank(char c) noexcept
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// True when none of the eight bytes at p is above 32. Adding 95 to a byte of 0..127
+// sets its top bit exactly when it was above 32; a byte of 128 or more has the top bit
+// already (its carry can spill into the next byte, but the answer is "no" anyway).
+bool AllBlank(const char* p) noexcept
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (((word + Ones * (127 - ' ')) | word) & (Ones * 0x80)) == 0;
 }
 
 constexpr std::int32_t NotGiven = -1;
@@ -262,12 +279,16 @@ TTagFields SplitTagBlock(std::string_view block) noexcept
 
 std::string_view Trim(std::string_view text) noexcept
 {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    // Fields are mostly padding, so the padding is skipped eight bytes at a time.
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (end - begin >= sizeof(std::uint64_t) && AllBlank(text.data() + begin))
+        begin += sizeof(std::uint64_t);
+    while (begin < end && IsBlank(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end - begin >= sizeof(std::uint64_t) && AllBlank(text.data() + end - sizeof(std::uint64_t)))
+        end -= sizeof(std::uint64_t);
+    while (end > begin && IsBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }

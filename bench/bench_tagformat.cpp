@@ -86,8 +86,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // The fastest repetition is the one least disturbed by the rest of the machine.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const double time = run.GetAdjustedRealTime();
+            auto [it, added] = FTimes.try_emplace(run.benchmark_name(), time);
+            if (!added && time < it->second)
+                it->second = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
