@@ -176,8 +176,14 @@ TEST_F(Install, DesktopEntryOpensPlaylistsInTheWindow)
     for (const char* category : {"Audio", "Utility"})
         EXPECT_NE((";" + keys.at("Categories")).find(std::string(";") + category + ";"),
                   std::string::npos) << category;
-    // The theme finds the icon by this name in every size folder.
-    EXPECT_EQ(keys.at("Icon"), "pendrel");
+    // The menu finds the program and the icon by these names in the installed tree.
+    const std::string program = keys.at("Exec").substr(0, keys.at("Exec").find(' '));
+    EXPECT_TRUE(fs::is_regular_file(Prefix / "bin" / program)) << program;
+    for (int size : IconSizes()) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_TRUE(fs::is_regular_file(Prefix / "share/icons/hicolor" / folder / "apps"
+                                        / (keys.at("Icon") + ".png"))) << folder;
+    }
 
     if (!HaveTool("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is not installed (Debian: desktop-file-utils)";
