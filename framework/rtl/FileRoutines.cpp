@@ -1,0 +1,357 @@
+#include "rtl/FileRoutines.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+EInOutError InOutErrorFromCode(int code)
+{
+    switch (code) {
+    case 2: return EInOutError(code, "File not found");
+    case 3: return EInOutError(code, "Invalid filename");
+    case 4: return EInOutError(code, "Too many open files");
+    case 5: return EInOutError(code, "File access denied");
+    case ReadBeyondEndOfFile: return EInOutError(code, "Read beyond end of file");
+    case DiskFull: return EInOutError(code, "Disk full");
+    default: return EInOutError(code, "I/O error " + std::to_string(code));
+    }
+}
+
+EInOutError InOutErrorFromErrno(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT: return InOutErrorFromCode(2);
+    case ENAMETOOLONG: return InOutErrorFromCode(3);
+    case EMFILE:
+    case ENFILE: return InOutErrorFromCode(4);
+    case EACCES:
+    case EPERM:
+    case EROFS: return InOutErrorFromCode(5);
+    case ENOSPC:
+    case EDQUOT: return InOutErrorFromCode(DiskFull);
+    default: return EInOutError(errnoValue, "I/O error " + std::to_string(errnoValue));
+    }
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = other.Release();
+    }
+    return *this;
+}
+
+TFileHandle::~TFileHandle()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+int TFileHandle::Release() noexcept
+{
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+}
+
+void TFileHandle::Close()
+{
+    const int fd = Release();
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        throw InOutErrorFromErrno(errno);
+}
+
+bool IsUsableFileName(std::string_view name)
+{
+    return !name.empty() && name.size() < PATH_MAX && name.find('\0') == std::string_view::npos;
+}
+
+bool FileExists(std::string_view name)
+{
+    if (!IsUsableFileName(name))
+        return false;
+    struct stat info {};
+    return ::stat(std::string(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+int OpenName(int dirFd, std::string_view name, int flags, mode_t mode = 0)
+{
+    if (!IsUsableFileName(name)) {
+        errno = name.size() >= PATH_MAX ? ENAMETOOLONG : ENOENT;
+        return -1;
+    }
+    const std::string text(name);
+    int fd;
+    do
+        fd = ::openat(dirFd, text.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A sharing conflict fails the open; a file system that keeps no locks does not.
+bool TakeLock(int fd, int operation)
+{
+    int result;
+    do
+        result = ::flock(fd, operation | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+} // namespace
+
+TFileHandle OpenRegularFile(int dirFd, std::string_view name, struct stat& info)
+{
+    TFileHandle file(OpenName(dirFd, name, O_RDONLY | O_NONBLOCK));
+    if (!file.Valid())
+        return file;
+    if (::fstat(file.Fd(), &info) != 0)
+        throw InOutErrorFromErrno(errno);
+    if (!S_ISREG(info.st_mode)) {
+        file = TFileHandle();
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    return file;
+}
+
+TFileHandle OpenSharedForReading(std::string_view name, struct stat& info)
+{
+    TFileHandle file = OpenRegularFile(AT_FDCWD, name, info);
+    if (file.Valid() && !TakeLock(file.Fd(), LOCK_SH)) {
+        const int error = errno;
+        file = TFileHandle();
+        errno = error;
+    }
+    return file;
+}
+
+TFileHandle OpenExclusiveForWriting(std::string_view name, const struct stat* notThisFile)
+{
+    TFileHandle file(OpenName(AT_FDCWD, name, O_WRONLY | O_CREAT | O_NONBLOCK, 0666));
+    if (!file.Valid())
+        return file;
+    const auto fail = [&file](int error) {
+        file = TFileHandle();
+        errno = error;
+        return TFileHandle();
+    };
+    struct stat info {};
+    if (::fstat(file.Fd(), &info) != 0)
+        return fail(errno);
+    const bool regular = S_ISREG(info.st_mode);
+    // A block device is somebody's disk, not a place for a track list.
+    if (!regular && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
+        return fail(EINVAL);
+    if (!TakeLock(file.Fd(), LOCK_EX))
+        return fail(errno);
+    if (notThisFile && info.st_dev == notThisFile->st_dev && info.st_ino == notThisFile->st_ino)
+        return fail(EBUSY);
+    if (regular && ::ftruncate(file.Fd(), 0) != 0)
+        return fail(errno);
+    const int flags = ::fcntl(file.Fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(errno);
+    return file;
+}
+
+TFileHandle OpenFolder(std::string_view name)
+{
+    TFileHandle folder(OpenName(AT_FDCWD, name, O_PATH | O_DIRECTORY));
+    // chdir would also want search permission; "." is looked up through it.
+    if (folder.Valid() && ::faccessat(folder.Fd(), ".", X_OK, 0) != 0)
+        folder = TFileHandle();
+    return folder;
+}
+
+void ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset)
+{
+    ssize_t got;
+    do
+        got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw InOutErrorFromErrno(errno);
+    if (static_cast<std::size_t>(got) != count)
+        throw InOutErrorFromCode(ReadBeyondEndOfFile);
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InOutErrorFromErrno(errno);
+        }
+        if (put == 0)
+            throw InOutErrorFromCode(DiskFull);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+std::string GetCurrentDir()
+{
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE)
+            throw InOutErrorFromErrno(errno);
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
+std::string ExpandFileName(std::string_view name, std::string_view baseDir)
+{
+    std::string joined;
+    if (name.empty() || name.front() != '/') {
+        joined.assign(baseDir);
+        joined += '/';
+    }
+    joined += name;
+
+    std::string result;
+    std::size_t pos = 0;
+    while (pos < joined.size()) {
+        std::size_t next = joined.find('/', pos);
+        if (next == std::string::npos)
+            next = joined.size();
+        const std::string_view part(joined.data() + pos, next - pos);
+        if (part == "..") {
+            const std::size_t cut = result.rfind('/');
+            result.resize(cut == std::string::npos ? 0 : cut);
+        } else if (!part.empty() && part != ".") {
+            result += '/';
+            result += part;
+        }
+        pos = next + 1;
+    }
+    // A name that ends in a separator keeps it; the root is "/".
+    if (result.empty() || (!joined.empty() && joined.back() == '/'))
+        result += '/';
+    return result;
+}
+
+std::string ExpandFileName(std::string_view name)
+{
+    if (!name.empty() && name.front() == '/')
+        return ExpandFileName(name, "/");
+    return ExpandFileName(name, GetCurrentDir());
+}
+
+TTextReader::TTextReader(int fd, std::size_t bufferSize)
+    : FFd(fd), FBuffer(std::max<std::size_t>(bufferSize, 1))
+{
+}
+
+bool TTextReader::ReadLine(std::string& line)
+{
+    line.clear();
+    return NextLine(&line);
+}
+
+bool TTextReader::SkipLine()
+{
+    return NextLine(nullptr);
+}
+
+void TTextReader::Rewind()
+{
+    if (::lseek(FFd, 0, SEEK_SET) < 0)
+        throw InOutErrorFromErrno(errno);
+    FPos = FEnd = 0;
+    FSkipLineFeed = false;
+    FEnded = false;
+}
+
+bool TTextReader::Fill()
+{
+    ssize_t got;
+    do
+        got = ::read(FFd, FBuffer.data(), FBuffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw InOutErrorFromErrno(errno);
+    FPos = 0;
+    FEnd = static_cast<std::size_t>(got);
+    if (got == 0)
+        FEnded = true;
+    return got > 0;
+}
+
+bool TTextReader::NextLine(std::string* line)
+{
+    constexpr char CtrlZ = 26;
+    bool any = false;
+    while (!FEnded) {
+        if (FPos == FEnd && !Fill())
+            break;
+        if (FSkipLineFeed) {
+            FSkipLineFeed = false;
+            if (FBuffer[FPos] == '\n') {
+                ++FPos;
+                continue;
+            }
+        }
+        const char* begin = FBuffer.data() + FPos;
+        const char* end = FBuffer.data() + FEnd;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n' || c == CtrlZ; });
+        if (stop != begin) {
+            any = true;
+            if (line)
+                line->append(begin, stop);
+        }
+        FPos = static_cast<std::size_t>(stop - FBuffer.data());
+        if (stop == end)
+            continue;
+        ++FPos;
+        if (*stop == CtrlZ) {
+            FEnded = true;
+            break;
+        }
+        FSkipLineFeed = *stop == '\r';
+        return true;
+    }
+    return any;
+}
+
+TFileWriter::TFileWriter(int fd, std::size_t bufferSize)
+    : FFd(fd), FCapacity(std::max<std::size_t>(bufferSize, 1))
+{
+    FBuffer.reserve(FCapacity);
+}
+
+void TFileWriter::Write(std::string_view bytes)
+{
+    if (FBuffer.size() + bytes.size() > FCapacity) {
+        Flush();
+        if (bytes.size() >= FCapacity) {
+            WriteAll(FFd, bytes);
+            return;
+        }
+    }
+    FBuffer.append(bytes);
+}
+
+void TFileWriter::Flush()
+{
+    // Emptied on failure too, so that a failed piece is not written again later.
+    try {
+        WriteAll(FFd, FBuffer);
+    } catch (...) {
+        FBuffer.clear();
+        throw;
+    }
+    FBuffer.clear();
+}
