@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Renders the program's pictures from their sources in this folder and its siblings.
 
-    pendrel.svg            -> pendrel-<size>.png for the hicolor sizes (needs rsvg-convert)
+    pendrel.svg            -> pendrel-<size>.png for the hicolor sizes (needs rsvg-convert);
+                              pendrel-16.svg, drawn on the pixel grid, for 16
     ../glyphs/openfolder.xpm -> ../glyphs/openfolder.png, 32x16: the enabled look, then
                               the disabled look made from it
     ../cursors/linkhand.xpm  -> ../cursors/linkhand.png and linkhand_mask.png, 1-bit
@@ -90,8 +91,10 @@ def disabled_look(rows):
 
 
 def main():
-    svg = os.path.join(HERE, 'pendrel.svg')
     for size in ICON_SIZES:
+        svg = os.path.join(HERE, f'pendrel-{size}.svg')
+        if not os.path.exists(svg):
+            svg = os.path.join(HERE, 'pendrel.svg')
         subprocess.run(['rsvg-convert', '-w', str(size), '-h', str(size), svg,
                         '-o', os.path.join(HERE, f'pendrel-{size}.png')], check=True)
 
