@@ -1,0 +1,205 @@
+#include "core/TextSyntax.h"
+
+#include "core/TextForm.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Longer numbers than this are no number anyone writes; refusing them keeps the
+// reader from copying arbitrarily long digit runs.
+constexpr std::size_t MaxNumberLength = 64;
+
+bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string SpellString(const std::string& value) {
+    if (value.empty()) return "''";
+    std::string out;
+    bool quoted = false;
+    for (char ch : value) {
+        auto code = static_cast<unsigned char>(ch);
+        if (code >= 32 && ch != '\'') {
+            if (!quoted) out += '\'';
+            quoted = true;
+            out += ch;
+        } else {
+            if (quoted) out += '\'';
+            quoted = false;
+            out += '#';
+            out += std::to_string(code);
+        }
+    }
+    if (quoted) out += '\'';
+    return out;
+}
+
+std::string SpellFloat(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string HexDigits(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        auto b = static_cast<unsigned char>(ch);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool TFormLexer::IsIdent(const char* word) const {
+    return FKind == TFormToken::Ident && SameText(FValue, word);
+}
+
+void TFormLexer::SkipBlanks() {
+    while (FPos < FText.size() && IsBlank(FText[FPos])) {
+        char c = FText[FPos++];
+        if (c == '\n' || (c == '\r' && (FPos >= FText.size() || FText[FPos] != '\n'))) ++FLine;
+    }
+}
+
+void TFormLexer::Next() {
+    SkipBlanks();
+    FTokenLine = FLine;
+    FValue.clear();
+    if (FPos >= FText.size()) {
+        FKind = TFormToken::Eof;
+        return;
+    }
+    char c = FText[FPos];
+    if (IsAlpha(c)) {
+        std::size_t start = FPos;
+        while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsDigit(FText[FPos]))) ++FPos;
+        FKind = TFormToken::Ident;
+        FValue.assign(FText, start, FPos - start);
+        return;
+    }
+    if (c == '\'' || c == '#') {
+        ReadString();
+        return;
+    }
+    if (IsDigit(c) || ((c == '-' || c == '+') && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1]))) {
+        ReadNumber();
+        return;
+    }
+    if (std::strchr("=:.,+()[]{}<>", c) && c != '\0') {
+        ++FPos;
+        FKind = TFormToken::Symbol;
+        FSymbol = c;
+        return;
+    }
+    throw EReadError(FLine, "Invalid character in text");
+}
+
+void TFormLexer::ReadString() {
+    FKind = TFormToken::String;
+    while (FPos < FText.size()) {
+        char c = FText[FPos];
+        if (c == '\'') {
+            ++FPos;
+            for (;;) {
+                if (FPos >= FText.size() || FText[FPos] == '\r' || FText[FPos] == '\n')
+                    throw EReadError(FLine, "Unterminated string");
+                char q = FText[FPos++];
+                if (q == '\'') {
+                    if (FPos < FText.size() && FText[FPos] == '\'') {
+                        FValue += '\'';
+                        ++FPos;
+                        continue;
+                    }
+                    break;
+                }
+                FValue += q;
+            }
+        } else if (c == '#') {
+            ++FPos;
+            std::size_t start = FPos;
+            unsigned code = 0;
+            while (FPos < FText.size() && IsDigit(FText[FPos])) {
+                code = code * 10 + static_cast<unsigned>(FText[FPos] - '0');
+                if (code > 255) throw EReadError(FLine, "Invalid character code");
+                ++FPos;
+            }
+            if (FPos == start) throw EReadError(FLine, "Invalid character code");
+            FValue += static_cast<char>(code);
+        } else {
+            break;
+        }
+    }
+}
+
+void TFormLexer::ReadNumber() {
+    std::size_t start = FPos;
+    if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
+    bool isFloat = false;
+    while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+    if (FPos + 1 < FText.size() && FText[FPos] == '.' && IsDigit(FText[FPos + 1])) {
+        isFloat = true;
+        ++FPos;
+        while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+    }
+    if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+        std::size_t e = FPos + 1;
+        if (e < FText.size() && (FText[e] == '-' || FText[e] == '+')) ++e;
+        if (e < FText.size() && IsDigit(FText[e])) {
+            isFloat = true;
+            FPos = e;
+            while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+        }
+    }
+    if (FPos - start > MaxNumberLength) throw EReadError(FLine, "Number out of range");
+    std::string digits(FText, start, FPos - start);
+    const char* first = digits.c_str() + (digits[0] == '+' ? 1 : 0);
+    const char* last = digits.c_str() + digits.size();
+    if (isFloat) {
+        auto [ptr, ec] = std::from_chars(first, last, FFloat);
+        if (ec != std::errc() || ptr != last || !std::isfinite(FFloat))
+            throw EReadError(FLine, "Number out of range");
+        FKind = TFormToken::Float;
+    } else {
+        auto [ptr, ec] = std::from_chars(first, last, FInteger);
+        if (ec != std::errc() || ptr != last) throw EReadError(FLine, "Number out of range");
+        FKind = TFormToken::Integer;
+    }
+    FValue = digits;
+}
+
+std::string TFormLexer::ReadBinary() {
+    std::string bytes;
+    int high = -1;
+    for (;;) {
+        SkipBlanks();
+        if (FPos >= FText.size()) throw EReadError(FLine, "Unterminated binary value");
+        char c = FText[FPos++];
+        if (c == '}') break;
+        int v = HexValue(c);
+        if (v < 0) throw EReadError(FLine, "Invalid binary value");
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes += static_cast<char>((high << 4) | v);
+            high = -1;
+        }
+    }
+    if (high >= 0) throw EReadError(FLine, "Invalid binary value");
+    Next();
+    return bytes;
+}
