@@ -1,0 +1,107 @@
+#pragma once
+// The list run: reads a playlist, reads the ID3 version 1 tag of every file it
+// lists, and writes one line per tagged file. No widgets: the window and the
+// command line each drive it through a TListRunHost of their own, and differ only
+// in how they ask, report and show progress, and where the lines go.
+//
+// What the run does, in order:
+//   1-3  empty input name, empty output name, input that does not exist: a message
+//        each, and the run stops;
+//   4    an output name without an extension gets ".txt", written back to the host;
+//   5    an existing output: the overwrite question; No stops the run;
+//   6-7  the playlist opens for shared reading, the output for exclusive writing
+//        (never the playlist itself, by whatever name); failure: "open failed";
+//   8-10 relative playlist lines are taken relative to the playlist's folder (when
+//        it can be entered; else the current one); gauge and wait cursor on; a
+//        first pass counts the lines;
+//   11   each line: open the file it names, set the gauge, "open failed" and on,
+//        or read the 127 bytes at size - 128 and, when they begin with "TAG",
+//        write the host's line for them with CR LF;
+//   12-15 close everything, status "Готово!", view the output when asked, gauge
+//        and cursor off.
+//
+// The run never changes the process's working folder: relative listed names are
+// opened through a descriptor of the playlist's folder, and their full names are
+// that folder joined with the line. A relative output is made and viewed in the
+// current folder.
+//
+// A listed regular file shorter than 128 bytes cannot hold a tag and is skipped
+// like an untagged one. A listed line that is empty, holds a NUL byte or is
+// PATH_MAX bytes or longer, names a FIFO, device or folder, or cannot be opened is
+// one "open failed" message, and the run goes on.
+//
+// Once both files are open, a failing read, write or close raises EInOutError
+// ("Disk full", "Read beyond end of file", ...). The run closes its files, hides the
+// gauge and ends the wait cursor before the exception leaves it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Everything the run asks of its front end. The gauge, cursor and status calls do
+// nothing unless the host overrides them.
+class TListRunHost {
+public:
+    virtual ~TListRunHost() = default;
+
+    // The playlist's and the output's names as the user gave them.
+    virtual std::string InputFileText() = 0;
+    virtual std::string OutputFileText() = 0;
+    // The output name completed with ".txt".
+    virtual void SetOutputFileText(const std::string& name) = 0;
+    // Asked once the list is written: open it with the desktop's default program?
+    virtual bool ThenViewChecked() = 0;
+
+    // One application-modal message box; returns the button that closed it.
+    virtual int MessageBox(const std::string& caption, const std::string& text, int flags) = 0;
+
+    // The gauge over the status line. SetGaugeProgress (0 to 100) is called only
+    // when the value changes, so the host may repaint at once on every call.
+    virtual void ShowGauge() {}
+    virtual void SetGaugeProgress(int /*percent*/) {}
+    virtual void HideGauge() {}
+    // The counted wait cursor: one StartWait, later one StopWait.
+    virtual void StartWait() {}
+    virtual void StopWait() {}
+    virtual void SetStatusText(const std::string& /*text*/) {}
+
+    // The line for one tag: the 124 bytes after "TAG", the running number (from 1)
+    // and the full name of the listed file.
+    virtual std::string BuildTagLine(std::string_view block, std::int32_t number,
+                                     const std::string& fullPath) = 0;
+
+    // Opens the finished list (absolute name) with the desktop's default program;
+    // false when that failed.
+    virtual bool ShellOpen(const std::string& absolutePath) = 0;
+};
+
+struct TListRunOptions {
+    // -1: the lines go to the file named by OutputFileText. Otherwise an open
+    // descriptor (standard output, say) that takes the lines as a stream: no ".txt",
+    // no overwrite question, no lock, no emptying, never closed and never viewed.
+    // It is still refused, as "open failed" with OutputFileText, when it is the
+    // playlist itself.
+    int OutputDescriptor = -1;
+};
+
+struct TListRunResult {
+    bool Completed = false;        // reached "Готово!"
+    std::int64_t LineCount = 0;    // playlist lines handled in the second pass
+    std::int64_t OpenFailures = 0; // listed lines that gave "open failed"
+    std::int32_t TaggedCount = 0;  // lines written
+    std::string OutputPath;        // absolute name of the output file, when one was written
+};
+
+// The whole run. Returns normally after a message that stops it (Completed false);
+// raises EInOutError on a run-time input/output failure, and lets the host's own
+// exceptions through; either way nothing stays open or switched on.
+TListRunResult RunList(TListRunHost& host, const TListRunOptions& options = {});
+
+// The gauge for line index of count: round(index / count * 100), half to even,
+// never above 100 (the playlist may have grown since it was counted).
+int GaugePercent(std::int64_t index, std::int64_t count);
+
+// Texts and captions of the run's messages.
+inline constexpr std::string_view ErrorCaption = "Ошибка";
+inline constexpr std::string_view ConfirmCaption = "Подтверждение";
+inline constexpr std::string_view DoneStatusText = "Готово!";

@@ -1,0 +1,443 @@
+#include "ListRun.h"
+#include "qt/MessageBox.h"
+#include "rtl/FileRoutines.h"
+#include "support/Mp3Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Records every call as one text, answers message boxes from a list, and builds
+// lines as "number|title|full path".
+class TFakeHost : public TListRunHost {
+public:
+    std::string Input;
+    std::string Output;
+    bool View = false;
+    bool ShellResult = true;
+    std::vector<int> Answers; // message-box answers in turn; IDOK once used up
+    std::function<void(int)> OnProgress;
+
+    std::vector<std::string> Events;
+    std::vector<std::string> Boxes; // "caption|flags|text"
+    std::vector<int> Progress;
+
+    std::string InputFileText() override { return Input; }
+    std::string OutputFileText() override { return Output; }
+    void SetOutputFileText(const std::string& name) override
+    {
+        Output = name;
+        Events.push_back("output " + name);
+    }
+    bool ThenViewChecked() override { return View; }
+    int MessageBox(const std::string& caption, const std::string& text, int flags) override
+    {
+        Boxes.push_back(caption + "|" + std::to_string(flags) + "|" + text);
+        Events.push_back("box " + text);
+        if (Answers.empty())
+            return IDOK;
+        const int answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    void ShowGauge() override { Events.push_back("gauge on"); }
+    void SetGaugeProgress(int percent) override
+    {
+        Progress.push_back(percent);
+        if (OnProgress)
+            OnProgress(percent);
+    }
+    void HideGauge() override { Events.push_back("gauge off"); }
+    void StartWait() override { Events.push_back("wait on"); }
+    void StopWait() override { Events.push_back("wait off"); }
+    void SetStatusText(const std::string& text) override { Events.push_back("status " + text); }
+    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    {
+        EXPECT_EQ(block.size(), 124u);
+        const std::string_view title = block.substr(0, block.substr(0, 30).find('\0'));
+        return std::to_string(number) + "|" + std::string(title) + "|" + fullPath;
+    }
+    bool ShellOpen(const std::string& absolutePath) override
+    {
+        Events.push_back("view " + absolutePath);
+        return ShellResult;
+    }
+};
+
+const std::string OpenFailed = "Ошибка|16|Ошибка открытия файла \"";
+
+int OpenDescriptorCount()
+{
+    int count = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (::readdir(fds))
+        ++count;
+    ::closedir(fds);
+    return count;
+}
+
+class ListRun : public testing::Test {
+protected:
+    TTempDir Dir;
+    TFakeHost Host;
+
+    void SetUp() override
+    {
+        Host.Input = Dir / "list.m3u";
+        Host.Output = Dir / "out.txt";
+    }
+    std::string Tagged(const std::string& name)
+    {
+        WriteMp3(Dir / name, {name, "Artist", "Album", "1999", "Comment"});
+        return name;
+    }
+    std::string Output() { return ReadFileBytes(Host.Output); }
+};
+
+} // namespace
+
+TEST_F(ListRun, NamesThatStopTheRunBeforeAnyFile)
+{
+    ASSERT_EQ(::mkdir((Dir / "folder.m3u").c_str(), 0755), 0);
+    struct Case {
+        std::string input;
+        std::string output;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"", "out", "Ошибка|16|Не задан входной файл!"},
+        {"list.m3u", "", "Ошибка|16|Не задан выходной файл!"},
+        {"  ", "out", "Ошибка|16|Файл \"  \" не найден!"},
+        {Dir / "missing.m3u", "out", "Ошибка|16|Файл \"" + Dir / "missing.m3u" + "\" не найден!"},
+        {Dir / "folder.m3u", "out", "Ошибка|16|Файл \"" + Dir / "folder.m3u" + "\" не найден!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        TFakeHost host;
+        host.Input = c.input;
+        host.Output = c.output;
+        EXPECT_FALSE(RunList(host).Completed);
+        EXPECT_EQ(host.Boxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(host.Events.size(), 1u); // no gauge, no cursor, no name written back
+    }
+}
+
+TEST_F(ListRun, SecondOfThreeUntaggedGivesLinesOneAndTwo)
+{
+    WriteUntaggedMp3(Dir / "two.mp3");
+    WritePlaylist(Host.Input, {Tagged("one.mp3"), "two.mp3", Tagged("three.mp3")});
+    Host.View = true;
+
+    const TListRunResult result = RunList(Host);
+
+    EXPECT_TRUE(result.Completed);
+    EXPECT_EQ(result.LineCount, 3);
+    EXPECT_EQ(result.TaggedCount, 2);
+    EXPECT_EQ(Output(), "1|one.mp3|" + Dir / "one.mp3" + "\r\n2|three.mp3|" + Dir / "three.mp3" + "\r\n");
+    EXPECT_EQ(Host.Progress, (std::vector<int>{0, 33, 67}));
+    EXPECT_TRUE(Host.Boxes.empty());
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!",
+                                                     "view " + Host.Output, "gauge off", "wait off"}));
+}
+
+TEST_F(ListRun, ExtensionCompletion)
+{
+    ASSERT_EQ(::mkdir((Dir / "music.old").c_str(), 0755), 0);
+    WritePlaylist(Host.Input, {});
+    struct Case {
+        std::string output;
+        std::string completed;
+    };
+    const Case cases[] = {
+        {Dir / "list", Dir / "list.txt"},
+        {Dir / "list.lst", Dir / "list.lst"},
+        {Dir / "music.old/list", Dir / "music.old/list.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TFakeHost host;
+        host.Input = Host.Input;
+        host.Output = c.output;
+        EXPECT_TRUE(RunList(host).Completed);
+        EXPECT_EQ(host.Output, c.completed);
+        EXPECT_EQ(host.Events.front() == "output " + c.completed, c.output != c.completed);
+        EXPECT_TRUE(FileExists(c.completed));
+    }
+}
+
+TEST_F(ListRun, OverwriteQuestionNoKeepsTheFileAndTheCompletedName)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    WriteFileBytes(Dir / "old.txt", "old bytes\r\nkept\r\n");
+    Host.Output = Dir / "old";
+    Host.Answers = {IDNO};
+
+    EXPECT_FALSE(RunList(Host).Completed);
+
+    EXPECT_EQ(Host.Boxes, std::vector<std::string>{"Подтверждение|36|Файл \"" + Dir / "old.txt" +
+                                                   "\" существует. Перезаписать?"});
+    EXPECT_EQ(Host.Output, Dir / "old.txt");
+    EXPECT_EQ(ReadFileBytes(Dir / "old.txt"), "old bytes\r\nkept\r\n");
+
+    TFakeHost yes;
+    yes.Input = Host.Input;
+    yes.Output = Host.Output;
+    yes.Answers = {IDYES};
+    EXPECT_TRUE(RunList(yes).Completed);
+    EXPECT_EQ(ReadFileBytes(Dir / "old.txt"), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
+}
+
+TEST_F(ListRun, OutputThatIsThePlaylistFailsAndLeavesItAsItWas)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    const std::string before = ReadFileBytes(Host.Input);
+    ASSERT_EQ(::symlink("list.m3u", (Dir / "link.m3u").c_str()), 0);
+    ASSERT_EQ(::link(Host.Input.c_str(), (Dir / "hard.m3u").c_str()), 0);
+    for (const std::string& output : {Host.Input, Dir / "./list.m3u", Dir / "link.m3u", Dir / "hard.m3u"}) {
+        SCOPED_TRACE(output);
+        TFakeHost host;
+        host.Input = Host.Input;
+        host.Output = output;
+        host.Answers = {IDYES};
+        EXPECT_FALSE(RunList(host).Completed);
+        ASSERT_EQ(host.Boxes.size(), 2u);
+        EXPECT_EQ(host.Boxes[1], OpenFailed + output + "\"");
+        EXPECT_EQ(ReadFileBytes(Host.Input), before);
+        EXPECT_EQ(host.Events.size(), 2u);
+    }
+}
+
+TEST_F(ListRun, ListedNamesThatCannotBeReadAreOneMessageEach)
+{
+    ASSERT_EQ(::mkfifo((Dir / "fifo.mp3").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((Dir / "folder.mp3").c_str(), 0755), 0);
+    WriteFileBytes(Dir / "short.mp3", std::string(127, 'T'));
+    WriteFileBytes(Dir / "tagonly.mp3", Id3v1Tag({"tagonly", "", "", "", ""}));
+    WriteMp3(Dir / "readonly.mp3", {"readonly", "", "", "", ""});
+    ASSERT_EQ(::chmod((Dir / "readonly.mp3").c_str(), 0444), 0);
+    const std::string tooLong = std::string(PATH_MAX, 'n');
+    const std::string withNul("a.mp3\0x", 7);
+    const std::vector<std::string> lines = {"#EXTM3U", "#EXTINF:1,x", Tagged("a.mp3"), "fifo.mp3", "/dev/zero",
+                                            "folder.mp3", "", tooLong, withNul, "short.mp3", "tagonly.mp3",
+                                            "readonly.mp3", "missing.mp3"};
+    WritePlaylist(Host.Input, lines);
+
+    const TListRunResult result = RunList(Host);
+
+    EXPECT_TRUE(result.Completed);
+    std::vector<std::string> expected;
+    for (const std::string& name : {lines[0], lines[1], lines[3], lines[4], lines[5], lines[6], tooLong, withNul,
+                                    std::string("missing.mp3")})
+        expected.push_back(OpenFailed + name + "\"");
+    EXPECT_EQ(Host.Boxes, expected);
+    EXPECT_EQ(result.OpenFailures, 9);
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|tagonly|" + Dir / "tagonly.mp3" + "\r\n3|readonly|" +
+                            Dir / "readonly.mp3" + "\r\n");
+}
+
+TEST_F(ListRun, LinesEndedByLineFeedAloneAndCtrlZ)
+{
+    WriteFileBytes(Host.Input, Tagged("a.mp3") + "\n" + Tagged("b.mp3") + "\n\x1a" + Tagged("c.mp3") + "\n");
+    EXPECT_EQ(RunList(Host).LineCount, 2);
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|b.mp3|" + Dir / "b.mp3" + "\r\n");
+}
+
+TEST_F(ListRun, EmptyPlaylistGivesEmptyOutputAndIsViewed)
+{
+    WriteFileBytes(Host.Input, "");
+    Host.View = true;
+    EXPECT_TRUE(RunList(Host).Completed);
+    EXPECT_EQ(Output(), "");
+    EXPECT_TRUE(Host.Progress.empty());
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!",
+                                                     "view " + Host.Output, "gauge off", "wait off"}));
+}
+
+TEST_F(ListRun, ViewFailureIsReportedAfterTheListIsDone)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    Host.View = true;
+    Host.ShellResult = false;
+    EXPECT_TRUE(RunList(Host).Completed);
+    EXPECT_EQ(Host.Boxes, std::vector<std::string>{"Ошибка|16|Ошибка открытия выходного файла для его просмотра!"});
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
+}
+
+TEST_F(ListRun, RelativeOutputIsMadeAndViewedInTheStartingFolder)
+{
+    ASSERT_EQ(::mkdir((Dir / "lists").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((Dir / "lists/sub").c_str(), 0755), 0);
+    WriteMp3(Dir / "lists/sub/a.mp3", {"a", "", "", "", ""});
+    WritePlaylist(Dir / "lists/p.m3u", {"sub/a.mp3", "./sub/../sub/a.mp3"});
+    const std::string start = GetCurrentDir();
+    ASSERT_EQ(::chdir(Dir.Path().c_str()), 0);
+    Host.Input = "lists/p.m3u";
+    Host.Output = "out";
+    Host.View = true;
+    const TListRunResult result = RunList(Host);
+    ASSERT_EQ(::chdir(start.c_str()), 0);
+
+    EXPECT_EQ(result.OutputPath, Dir / "out.txt");
+    EXPECT_EQ(Host.Events[4], "view " + Dir / "out.txt");
+    EXPECT_FALSE(FileExists(Dir / "lists/out.txt"));
+    const std::string line = "|a|" + Dir / "lists/sub/a.mp3" + "\r\n";
+    EXPECT_EQ(ReadFileBytes(Dir / "out.txt"), "1" + line + "2" + line);
+}
+
+TEST_F(ListRun, PlaylistFolderThatCannotBeEnteredLeavesNamesToTheCurrentFolder)
+{
+    // "x\list.m3u" names a file in the current folder whose folder part, "x", does not exist.
+    WriteMp3(Dir / "a.mp3", {"a", "", "", "", ""});
+    WritePlaylist(Dir / "x\\list.m3u", {"a.mp3"});
+    const std::string start = GetCurrentDir();
+    ASSERT_EQ(::chdir(Dir.Path().c_str()), 0);
+    Host.Input = "x\\list.m3u";
+    const TListRunResult result = RunList(Host);
+    ASSERT_EQ(::chdir(start.c_str()), 0);
+    EXPECT_EQ(result.TaggedCount, 1);
+    EXPECT_EQ(Output(), "1|a|" + Dir / "a.mp3" + "\r\n");
+}
+
+TEST(GaugePercent, RoundsHalfToEvenAndStopsAtOneHundred)
+{
+    struct Case {
+        std::int64_t index;
+        std::int64_t count;
+        int percent;
+    };
+    const Case cases[] = {{0, 3, 0},    {1, 3, 33},   {2, 3, 67},    {1, 8, 12},    {3, 8, 38},
+                          {1, 200, 0},  {3, 200, 2},  {5, 200, 2},   {199, 200, 100}, {3, 3, 100},
+                          {7, 3, 100},  {0, 0, 100},  {5, 0, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << "/" << c.count);
+        EXPECT_EQ(GaugePercent(c.index, c.count), c.percent);
+    }
+}
+
+TEST_F(ListRun, GaugeIsSetOnlyOnChangeAndNeverPastOneHundredWhenThePlaylistGrows)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    Host.OnProgress = [this](int percent) {
+        if (percent == 0) {
+            const int fd = ::open(Host.Input.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_EQ(::write(fd, "a.mp3\r\na.mp3\r\na.mp3\r\n", 21), 21);
+            ::close(fd);
+        }
+    };
+    const TListRunResult result = RunList(Host);
+    EXPECT_EQ(result.LineCount, 4);
+    EXPECT_EQ(Host.Progress, (std::vector<int>{0, 100}));
+
+    TFakeHost many;
+    many.Input = Host.Input;
+    many.Output = Host.Output;
+    many.Answers = {IDYES};
+    WritePlaylist(Host.Input, std::vector<std::string>(1000, "a.mp3"));
+    RunList(many);
+    ASSERT_EQ(many.Progress.size(), 101u);
+    for (std::size_t i = 0; i < many.Progress.size(); ++i)
+        EXPECT_EQ(many.Progress[i], static_cast<int>(i));
+}
+
+TEST_F(ListRun, FullDiskEndsTheRunWithEverythingReleased)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3"), Tagged("b.mp3")});
+    // A name without an extension would be completed to "/dev/full.txt".
+    ASSERT_EQ(::symlink("/dev/full", (Dir / "full.txt").c_str()), 0);
+    Host.Output = Dir / "full.txt";
+    Host.Answers = {IDYES};
+    const int descriptors = OpenDescriptorCount();
+    try {
+        RunList(Host);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), DiskFull);
+        EXPECT_EQ(e.Message(), "Disk full");
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"box Файл \"" + Host.Output + "\" существует. Перезаписать?", "gauge on",
+                                                     "wait on", "gauge off", "wait off"}));
+}
+
+TEST_F(ListRun, ListedFileThatShrinksAfterItsSizeWasTakenIsReadBeyondEnd)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    Host.OnProgress = [this](int) { ASSERT_EQ(::truncate((Dir / "a.mp3").c_str(), 350), 0); };
+    const int descriptors = OpenDescriptorCount();
+    try {
+        RunList(Host);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), ReadBeyondEndOfFile);
+        EXPECT_EQ(e.Message(), "Read beyond end of file");
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(Host.Events.back(), "wait off");
+}
+
+TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
+{
+    ASSERT_EQ(::mkfifo((Dir / "fifo.m3u").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((Dir / "fifo.txt").c_str(), 0644), 0);
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    WriteFileBytes(Dir / "locked.txt", "someone else's");
+    const int holder = ::open((Dir / "locked.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    struct Case {
+        std::string input;
+        std::string output;
+        std::string failed;
+    };
+    const Case cases[] = {
+        {Dir / "fifo.m3u", Dir / "out.txt", Dir / "fifo.m3u"},
+        {Host.Input, Dir / "fifo.txt", Dir / "fifo.txt"},
+        {Host.Input, Dir / "locked.txt", Dir / "locked.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        TFakeHost host;
+        host.Input = c.input;
+        host.Output = c.output;
+        host.Answers = {IDYES};
+        EXPECT_FALSE(RunList(host).Completed);
+        EXPECT_EQ(host.Boxes.back(), OpenFailed + c.failed + "\"");
+        EXPECT_EQ(std::count(host.Events.begin(), host.Events.end(), "gauge on"), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(Dir / "locked.txt"), "someone else's");
+    ::close(holder);
+}
+
+TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    WriteFileBytes(Dir / "stream", "before\r\n");
+    const int sink = ::open((Dir / "stream").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    Host.Output = "-";
+    Host.View = true;
+    const TListRunResult result = RunList(Host, {sink});
+    EXPECT_TRUE(result.Completed);
+    EXPECT_EQ(::fcntl(sink, F_GETFD), FD_CLOEXEC); // still open
+    EXPECT_EQ(ReadFileBytes(Dir / "stream"), "before\r\n1|a.mp3|" + Dir / "a.mp3" + "\r\n");
+    EXPECT_TRUE(std::none_of(Host.Events.begin(), Host.Events.end(),
+                             [](const std::string& event) { return event.starts_with("view"); }));
+    EXPECT_TRUE(Host.Boxes.empty());
+    ::close(sink);
+
+    // Appending to the playlist being read would feed the run its own lines.
+    const int intoPlaylist = ::open(Host.Input.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    TFakeHost host;
+    host.Input = Host.Input;
+    host.Output = "-";
+    EXPECT_FALSE(RunList(host, {intoPlaylist}).Completed);
+    EXPECT_EQ(host.Boxes, std::vector<std::string>{OpenFailed + "-\""});
+    ::close(intoPlaylist);
+}
