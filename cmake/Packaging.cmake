@@ -39,6 +39,8 @@ function(pendrel_install_gzipped source name destination)
 endfunction()
 pendrel_install_gzipped(${PENDREL_PACKAGING_DIR}/pendrel.1 pendrel.1 ${CMAKE_INSTALL_MANDIR}/man1)
 pendrel_install_gzipped(${PENDREL_PACKAGING_DIR}/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+# Debian wants the licence as share/doc/<package>/copyright.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 add_custom_target(pendrel_packaging_files ALL DEPENDS ${pendrel_gzipped})
 
 # The install test installs this very build into a temporary prefix and packs it.
