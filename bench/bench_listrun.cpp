@@ -1,0 +1,216 @@
+// The whole list run over a generated corpus of 20 000 small tagged files, against
+// the least any program must do for the same tags: open, seek to the tag, read it,
+// close. Both run in this process on the same warm files; the fastest of several
+// rounds of each is compared, and the ratio printed (goal: 1.2 or below).
+//
+// Peak memory is taken from child processes, each running one list of 1 000 or
+// 100 000 lines (the longer list names the same 20 000 files five times over), so
+// that neither list's peak hides inside the other's; a child that runs no list gives
+// the program's own footprint.
+//
+//   bench_listrun [--rounds N]
+#include "ListRun.h"
+#include "TagFormat.h"
+#include "qt/MessageBox.h"
+#include "rtl/FileRoutines.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CorpusFiles = 20000;
+constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
+
+// What the window does per call, minus the painting: the real formatter, no boxes.
+class TBenchHost : public TListRunHost {
+public:
+    TBenchHost(std::string input, std::string output) : FInput(std::move(input)), FOutput(std::move(output)) {}
+
+    std::string InputFileText() override { return FInput; }
+    std::string OutputFileText() override { return FOutput; }
+    void SetOutputFileText(const std::string& name) override { FOutput = name; }
+    bool ThenViewChecked() override { return false; }
+    int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
+    void SetGaugeProgress(int) override { ++GaugeCalls; }
+    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    {
+        return FormatTagLine(DefaultFormat, block, number, fullPath, true);
+    }
+    bool ShellOpen(const std::string&) override { return true; }
+
+    int GaugeCalls = 0;
+
+private:
+    std::string FInput;
+    std::string FOutput;
+};
+
+void WriteAllOrDie(const std::string& path, const std::string& bytes)
+{
+    TFileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.Valid()) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    WriteAll(file.Fd(), bytes);
+    file.Close();
+}
+
+std::string Field(const std::string& value, std::size_t width)
+{
+    std::string field = value.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
+
+std::string FileName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "m/%05d.mp3", i);
+    return name;
+}
+
+// 300 bytes of audio-like filler and a tag, the size of the test fixtures.
+void MakeCorpus(const std::string& root)
+{
+    std::filesystem::create_directories(root + "/m");
+    const std::string audio(300, '\x55');
+    for (int i = 0; i < CorpusFiles; ++i) {
+        const std::string tag = "TAG" + Field("Title " + std::to_string(i), 30) + Field("Artist", 30) +
+                                Field("Album", 30) + "1999" + Field("", 30) + '\x0c';
+        WriteAllOrDie(root + "/" + FileName(i), audio + tag);
+    }
+}
+
+void MakePlaylist(const std::string& path, int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += FileName(i % CorpusFiles) + "\r\n";
+    WriteAllOrDie(path, text);
+}
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double TimeEngine(const std::string& playlist, const std::string& output)
+{
+    TBenchHost host(playlist, output);
+    const auto start = std::chrono::steady_clock::now();
+    const TListRunResult result = RunList(host);
+    const auto stop = std::chrono::steady_clock::now();
+    if (!result.Completed || result.TaggedCount != CorpusFiles) {
+        std::fprintf(stderr, "engine run failed\n");
+        std::exit(1);
+    }
+    return Seconds(stop - start);
+}
+
+double TimeMinimalLoop(const std::vector<std::string>& paths)
+{
+    int tagged = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char tag[128];
+        if (fd >= 0 && ::lseek(fd, -128, SEEK_END) >= 0 && ::read(fd, tag, sizeof tag) == 128 &&
+            std::memcmp(tag, "TAG", 3) == 0)
+            ++tagged;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    if (tagged != CorpusFiles) {
+        std::fprintf(stderr, "minimal loop failed\n");
+        std::exit(1);
+    }
+    return Seconds(stop - start);
+}
+
+// Peak resident set of a child that runs one list (or none), in KiB.
+long ChildPeak(const std::string& playlist, const std::string& output)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const char* args[] = {"bench_listrun", "--peak", playlist.c_str(), output.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char**>(args));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child run failed\n");
+        std::exit(1);
+    }
+    return usage.ru_maxrss;
+}
+
+int PeakChild(const std::string& playlist, const std::string& output)
+{
+    if (playlist.empty())
+        return 0;
+    TBenchHost host(playlist, output);
+    return RunList(host).Completed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
+        return PeakChild(argv[2], argv[3]);
+    int rounds = 11;
+    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0)
+        rounds = std::max(1, std::atoi(argv[2]));
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-bench-XXXXXX";
+    if (!::mkdtemp(root.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    MakeCorpus(root);
+    MakePlaylist(root + "/20k.m3u", CorpusFiles);
+    MakePlaylist(root + "/1k.m3u", 1000);
+    MakePlaylist(root + "/100k.m3u", 100000);
+    std::vector<std::string> paths;
+    for (int i = 0; i < CorpusFiles; ++i)
+        paths.push_back(root + "/" + FileName(i));
+
+    // One untimed round of each warms the page cache and the allocator.
+    TimeEngine(root + "/20k.m3u", root + "/out.txt");
+    TimeMinimalLoop(paths);
+    double engine = 1e9;
+    double loop = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        engine = std::min(engine, TimeEngine(root + "/20k.m3u", root + "/out.txt"));
+        loop = std::min(loop, TimeMinimalLoop(paths));
+    }
+    std::printf("%d files, fastest of %d rounds\n", CorpusFiles, rounds);
+    std::printf("  list run          %8.2f ms  (%.2f us a file)\n", engine * 1e3, engine * 1e6 / CorpusFiles);
+    std::printf("  open/seek/read    %8.2f ms  (%.2f us a file)\n", loop * 1e3, loop * 1e6 / CorpusFiles);
+    std::printf("  list run / minimal loop = %.2f (goal 1.2 or below)\n", engine / loop);
+
+    const long base = ChildPeak("", "");
+    const long small = ChildPeak(root + "/1k.m3u", root + "/out1k.txt");
+    const long large = ChildPeak(root + "/100k.m3u", root + "/out100k.txt");
+    std::printf("peak resident memory (KiB): no list %ld, 1 000 lines %ld (+%ld), 100 000 lines %ld (+%ld)\n", base,
+                small, small - base, large, large - base);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}
