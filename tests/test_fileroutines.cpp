@@ -206,6 +206,7 @@ TEST(FileRoutines, ExpandFileNameResolvesByText)
     };
     const Case cases[] = {
         {"a.mp3", "/music", "/music/a.mp3"},
+        {"sub/a.mp3", "/m/../n", "/n/sub/a.mp3"},
         {"./sub//a.mp3", "/music/", "/music/sub/a.mp3"},
         {"../other/a.mp3", "/music/list", "/music/other/a.mp3"},
         {"../../../a.mp3", "/music", "/a.mp3"},

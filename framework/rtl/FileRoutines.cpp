@@ -74,26 +74,25 @@ bool IsUsableFileName(std::string_view name)
     return !name.empty() && name.size() < PATH_MAX && name.find('\0') == std::string_view::npos;
 }
 
-bool FileExists(std::string_view name)
+bool FileExists(const std::string& name)
 {
     if (!IsUsableFileName(name))
         return false;
     struct stat info {};
-    return ::stat(std::string(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 namespace {
 
-int OpenName(int dirFd, std::string_view name, int flags, mode_t mode = 0)
+int OpenName(int dirFd, const std::string& name, int flags, mode_t mode = 0)
 {
     if (!IsUsableFileName(name)) {
         errno = name.size() >= PATH_MAX ? ENAMETOOLONG : ENOENT;
         return -1;
     }
-    const std::string text(name);
     int fd;
     do
-        fd = ::openat(dirFd, text.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+        fd = ::openat(dirFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -110,7 +109,7 @@ bool TakeLock(int fd, int operation)
 
 } // namespace
 
-TFileHandle OpenRegularFile(int dirFd, std::string_view name, struct stat& info)
+TFileHandle OpenRegularFile(int dirFd, const std::string& name, struct stat& info)
 {
     TFileHandle file(OpenName(dirFd, name, O_RDONLY | O_NONBLOCK));
     if (!file.Valid())
@@ -124,7 +123,7 @@ TFileHandle OpenRegularFile(int dirFd, std::string_view name, struct stat& info)
     return file;
 }
 
-TFileHandle OpenSharedForReading(std::string_view name, struct stat& info)
+TFileHandle OpenSharedForReading(const std::string& name, struct stat& info)
 {
     TFileHandle file = OpenRegularFile(AT_FDCWD, name, info);
     if (file.Valid() && !TakeLock(file.Fd(), LOCK_SH)) {
@@ -135,7 +134,7 @@ TFileHandle OpenSharedForReading(std::string_view name, struct stat& info)
     return file;
 }
 
-TFileHandle OpenExclusiveForWriting(std::string_view name, const struct stat* notThisFile)
+TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile)
 {
     TFileHandle file(OpenName(AT_FDCWD, name, O_WRONLY | O_CREAT | O_NONBLOCK, 0666));
     if (!file.Valid())
@@ -164,7 +163,7 @@ TFileHandle OpenExclusiveForWriting(std::string_view name, const struct stat* no
     return file;
 }
 
-TFileHandle OpenFolder(std::string_view name)
+TFileHandle OpenFolder(const std::string& name)
 {
     TFileHandle folder(OpenName(AT_FDCWD, name, O_PATH | O_DIRECTORY));
     // chdir would also want search permission; "." is looked up through it.
@@ -212,8 +211,40 @@ std::string GetCurrentDir()
     return folder;
 }
 
+namespace {
+
+// True when no part between separators is empty, "." or "..": joining such names
+// needs no resolving. A leading "/" is allowed.
+bool IsPlainPath(std::string_view path)
+{
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    while (true) {
+        const std::size_t next = path.find('/');
+        const std::string_view part = path.substr(0, next);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (next == std::string_view::npos)
+            return true;
+        path.remove_prefix(next + 1);
+    }
+}
+
+} // namespace
+
 std::string ExpandFileName(std::string_view name, std::string_view baseDir)
 {
+    // The common case, once per tagged file: a plain name below a plain folder.
+    if (!name.empty() && name.front() != '/' && IsPlainPath(name)
+        && (baseDir == "/" || (IsPlainPath(baseDir) && baseDir.front() == '/'))) {
+        std::string full;
+        full.reserve(baseDir.size() + 1 + name.size());
+        full.append(baseDir);
+        if (baseDir != "/")
+            full += '/';
+        full.append(name);
+        return full;
+    }
     std::string joined;
     if (name.empty() || name.front() != '/') {
         joined.assign(baseDir);

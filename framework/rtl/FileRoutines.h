@@ -60,18 +60,18 @@ bool IsUsableFileName(std::string_view name);
 // True when the name exists and is no folder (symlinks followed). A FIFO or a device
 // exists: its open then fails on its own terms, which tells the user more than
 // "not found" would.
-bool FileExists(std::string_view name);
+bool FileExists(const std::string& name);
 
 // Opens a regular file for reading, relative to the folder dirFd (AT_FDCWD for the
 // current one), and fills info. Invalid handle when the name is unusable, the open
 // fails or the file is no regular file; errno then tells why. A failing fstat after
 // a successful open raises EInOutError.
-TFileHandle OpenRegularFile(int dirFd, std::string_view name, struct stat& info);
+TFileHandle OpenRegularFile(int dirFd, const std::string& name, struct stat& info);
 
 // OpenRegularFile, then a shared non-blocking flock: others may read the file
 // meanwhile, and a writer holding an exclusive lock makes the open fail. Where the
 // file system has no locks, the file opens unlocked.
-TFileHandle OpenSharedForReading(std::string_view name, struct stat& info);
+TFileHandle OpenSharedForReading(const std::string& name, struct stat& info);
 
 // Opens an output for writing without truncating, non-blocking (a FIFO without a
 // reader fails at once), takes an exclusive non-blocking flock, refuses the file
@@ -79,11 +79,11 @@ TFileHandle OpenSharedForReading(std::string_view name, struct stat& info);
 // name reaches it), and only then empties it. Regular files, character devices and
 // FIFOs with a reader are accepted; writes to the result block as usual. Invalid
 // handle on failure, and the file is then left as it was.
-TFileHandle OpenExclusiveForWriting(std::string_view name, const struct stat* notThisFile);
+TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile);
 
 // A folder to open names relative to, as a working folder would be: invalid handle
 // when the folder cannot be entered (missing, no folder, no search permission).
-TFileHandle OpenFolder(std::string_view name);
+TFileHandle OpenFolder(const std::string& name);
 
 // Reads exactly count bytes at offset with one pread; a short read raises
 // "Read beyond end of file", a failed one the errno's error.
