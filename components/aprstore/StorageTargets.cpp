@@ -28,7 +28,8 @@ TPairs MergeKeys(const TPairs& read)
 {
     TPairs merged;
     for (const auto& [key, value] : read) {
-        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& pair) { return SameKey(pair.first, key); });
+        const std::string_view name = key;
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& pair) { return SameKey(pair.first, name); });
         if (value.empty()) {
             if (same != merged.end())
                 merged.erase(same);

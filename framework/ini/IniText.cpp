@@ -156,9 +156,9 @@ std::vector<std::pair<std::string, std::string>> TIniText::ReadSectionValues(std
 std::vector<std::string> TIniText::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;
-    for (auto& [key, value] : ReadSectionValues(section))
-        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, key); }))
-            keys.push_back(std::move(key));
+    for (auto& pair : ReadSectionValues(section))
+        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, pair.first); }))
+            keys.push_back(std::move(pair.first));
     return keys;
 }
 
