@@ -140,6 +140,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             return result;
         }
         outputFd = outputFile.Fd();
+        result.OutputPath = ExpandFileName(output);
     } else {
         // Appending to the playlist while reading it would feed the run its own lines.
         struct stat sinkInfo {};
@@ -148,8 +149,6 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             return result;
         }
     }
-    if (toFile)
-        result.OutputPath = ExpandFileName(output);
 
     // Where a working folder would be changed to the playlist's, names are opened
     // relative to a descriptor of that folder instead: the same files, and the

@@ -5,20 +5,20 @@
 // in how they ask, report and show progress, and where the lines go.
 //
 // What the run does, in order:
-//   1-3  empty input name, empty output name, input that does not exist: a message
-//        each, and the run stops;
-//   4    an output name without an extension gets ".txt", written back to the host;
-//   5    an existing output: the overwrite question; No stops the run;
-//   6-7  the playlist opens for shared reading, the output for exclusive writing
-//        (never the playlist itself, by whatever name); failure: "open failed";
-//   8-10 relative playlist lines are taken relative to the playlist's folder (when
-//        it can be entered; else the current one); gauge and wait cursor on; a
-//        first pass counts the lines;
-//   11   each line: open the file it names, set the gauge, "open failed" and on,
-//        or read the 127 bytes at size - 128 and, when they begin with "TAG",
-//        write the host's line for them with CR LF;
-//   12-15 close everything, status "Готово!", view the output when asked, gauge
-//        and cursor off.
+//   - an empty input name, an empty output name, an input that does not exist:
+//     a message each, and the run stops;
+//   - an output name without an extension gets ".txt", written back to the host;
+//   - an existing output: the overwrite question; No stops the run;
+//   - the playlist opens for shared reading, the output for exclusive writing
+//     (never the playlist itself, by whatever name); failure: "open failed";
+//   - relative playlist lines are taken relative to the playlist's folder (when it
+//     can be entered; else the current one); gauge and wait cursor on; a first
+//     pass counts the lines;
+//   - each line: open the file it names, set the gauge, "open failed" and on, or
+//     read the 127 bytes at size - 128 and, when they begin with "TAG", write the
+//     host's line for them with CR LF;
+//   - close everything, status "Готово!", view the output when asked, gauge and
+//     cursor off.
 //
 // The run never changes the process's working folder: relative listed names are
 // opened through a descriptor of the playlist's folder, and their full names are
