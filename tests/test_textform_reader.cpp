@@ -216,6 +216,14 @@ TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead) {
     UnRegisterClass(TLoggedControl::StaticClass());
 }
 
+TEST_F(Reader, WithoutRootNoChildIsCreated) {
+    TSampleControl lone(nullptr);
+    EXPECT_THROW(ReadComponentText("object L: TSampleControl\n  object X: TSampleControl\n  end\nend\n", &lone,
+                                   nullptr),
+                 EReadError);
+    EXPECT_EQ(lone.ComponentState() & csLoading, 0u);
+}
+
 TEST_F(Reader, CreatesARootByItsClassName) {
     TComponent owner(nullptr);
     TComponent* made = CreateComponentFromText("object Made: TSampleForm\n  Caption = 'x'\nend\n", &owner);

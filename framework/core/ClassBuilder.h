@@ -219,6 +219,11 @@ private:
         using Class = C;
         using MethodType = TMethod<A...>;
     };
+    template <class C, class... A>
+    struct TMemberTraits<void (C::*)(A...) noexcept> {
+        using Class = C;
+        using MethodType = TMethod<A...>;
+    };
 
     static const TClassInfo* ParentInfo() {
         if constexpr (std::is_void_v<Parent>) {
@@ -238,6 +243,10 @@ private:
     struct TSetterArg;
     template <class C, class A>
     struct TSetterArg<void (C::*)(A)> {
+        using Type = std::remove_cvref_t<A>;
+    };
+    template <class C, class A>
+    struct TSetterArg<void (C::*)(A) noexcept> {
         using Type = std::remove_cvref_t<A>;
     };
     template <class S>

@@ -90,6 +90,10 @@ private:
     struct TMemberClass<R (C::*)(A...)> {
         using Type = C;
     };
+    template <class C, class R, class... A>
+    struct TMemberClass<R (C::*)(A...) noexcept> {
+        using Type = C;
+    };
 
     template <auto Member>
     static void Thunk(void* object, Args... args) {

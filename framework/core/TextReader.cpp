@@ -311,27 +311,38 @@ public:
 
 private:
     void ReadChild(const TObjectNode& node, TComponent* parent) {
-        TComponent* child = FRoot ? FRoot->FindComponent(node.Name) : nullptr;
-        if (!child) {
-            const TClassInfo* info = GetClass(node.ClassName);
-            if (!info) throw EReadError(node.Line, "Class " + node.ClassName + " not found");
-            if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
-                throw EReadError(node.Line, "Class " + node.ClassName + " is no component class");
-            child = static_cast<TComponent*>(info->Factory()(FRoot));
-            try {
-                child->SetName(node.Name);
-            } catch (const Exception& e) {
-                delete child;
-                throw EReadError(node.Line, e.Message());
-            }
+        // Created components belong to the root; without one they would belong to no one.
+        if (!FRoot) throw EReadError(node.Line, "No root to own " + node.Name);
+        TComponent* child = FRoot->FindComponent(node.Name);
+        try {
+            if (!child) child = Create(node);
+            CheckClass(node, child);
+            // A block naming a component read already would make it its own parent.
+            if (std::find(FLoaded.begin(), FLoaded.end(), child) != FLoaded.end())
+                throw EReadError(node.Line, "Component " + node.Name + " is read twice");
+            Begin(child);
+            child->SetParentComponent(parent);
+        } catch (const EReadError&) {
+            throw;
+        } catch (const Exception& e) {
+            throw EReadError(node.Line, e.Message());
         }
-        CheckClass(node, child);
-        // A block naming a component read already would make it its own parent.
-        if (child == FRoot || std::find(FLoaded.begin(), FLoaded.end(), child) != FLoaded.end())
-            throw EReadError(node.Line, "Component " + node.Name + " is read twice");
-        Begin(child);
-        child->SetParentComponent(parent);
         ReadInto(node, child);
+    }
+
+    TComponent* Create(const TObjectNode& node) {
+        const TClassInfo* info = GetClass(node.ClassName);
+        if (!info) throw EReadError(node.Line, "Class " + node.ClassName + " not found");
+        if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
+            throw EReadError(node.Line, "Class " + node.ClassName + " is no component class");
+        auto* child = static_cast<TComponent*>(info->Factory()(FRoot));
+        try {
+            child->SetName(node.Name);
+        } catch (...) {
+            delete child;
+            throw;
+        }
+        return child;
     }
 
     [[noreturn]] static void Missing(const TPropNode& prop) {
