@@ -1,0 +1,459 @@
+#include "CommandLine.h"
+
+#include "ListRun.h"
+#include "TagFormat.h"
+#include "qt/MessageBox.h"
+#include "qt/Shell.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view ProgramName = "pendrel";
+constexpr std::string_view StandardOutputName = "-";
+
+// The bar is redrawn at most this often; a run of many small files would otherwise
+// spend its time on the terminal.
+constexpr std::chrono::milliseconds GaugeInterval{250};
+constexpr int GaugeWidth = 40;
+
+void WriteAllTo(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// One whole message in one write, so that it is never cut by other output.
+void WriteError(std::string_view text)
+{
+    std::string line;
+    line.reserve(ProgramName.size() + 2 + text.size() + 1);
+    line += ProgramName;
+    line += ": ";
+    line += text;
+    line += '\n';
+    WriteAllTo(STDERR_FILENO, line);
+}
+
+bool IsYes(std::string answer)
+{
+    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t' || answer.back() == '\r'))
+        answer.pop_back();
+    std::size_t start = 0;
+    while (start < answer.size() && (answer[start] == ' ' || answer[start] == '\t'))
+        ++start;
+    answer.erase(0, start);
+    for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "д", "Д", "да", "Да", "ДА"}) {
+        if (answer == yes)
+            return true;
+    }
+    return false;
+}
+
+// Asks the question on the terminal: the controlling one, else a terminal on the
+// standard input. Empty when there is none to ask on.
+std::optional<bool> AskOnTerminal(const std::string& question)
+{
+    int in = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int out = in;
+    const bool own = in >= 0;
+    if (!own) {
+        if (::isatty(STDIN_FILENO) != 1)
+            return std::nullopt;
+        in = STDIN_FILENO;
+        out = STDERR_FILENO;
+    }
+    WriteAllTo(out, std::string(ProgramName) + ": " + question + " (y/n) ");
+    std::string answer;
+    bool ended = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(in, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        answer += c;
+    }
+    if (!ended)
+        WriteAllTo(out, "\n");
+    if (own)
+        ::close(in);
+    return ended && IsYes(answer);
+}
+
+class TCommandLineHost final : public TListRunHost {
+public:
+    TCommandLineHost(const TCommandLineOptions& options, const std::string& output, const std::string& format,
+                     bool trim, bool showProgress)
+        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress)
+    {
+    }
+
+    bool ViewFailed() const { return FViewFailed; }
+
+    std::string InputFileText() override { return FOptions.Playlist; }
+    std::string OutputFileText() override { return FOutput; }
+    void SetOutputFileText(const std::string& name) override { FOutput = name; }
+    bool ThenViewChecked() override { return FOptions.View; }
+
+    int MessageBox(const std::string& /*caption*/, const std::string& text, int flags) override
+    {
+        if ((flags & 0xF) == MB_YESNO) {
+            if (FOptions.Yes)
+                return IDYES;
+            const std::optional<bool> answer = AskOnTerminal(text);
+            if (!answer) {
+                // Nobody to ask: the question itself says why nothing was written.
+                Report(text);
+                return IDNO;
+            }
+            return *answer ? IDYES : IDNO;
+        }
+        if (text == ViewFailedText)
+            FViewFailed = true;
+        Report(text);
+        return IDOK;
+    }
+
+    void ShowGauge() override
+    {
+        if (!FShowProgress)
+            return;
+        FGaugeShown = true;
+        FPercent = 0;
+        DrawGauge();
+    }
+    void SetGaugeProgress(int percent) override
+    {
+        FPercent = percent;
+        if (FGaugeShown && std::chrono::steady_clock::now() - FLastDrawn >= GaugeInterval)
+            DrawGauge();
+    }
+    void HideGauge() override
+    {
+        if (FGaugeShown)
+            ClearGauge();
+        FGaugeShown = false;
+    }
+
+    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    {
+        return FormatTagLine(FFormat, block, number, fullPath, FTrim);
+    }
+
+    bool ShellOpen(const std::string& absolutePath) override
+    {
+        return ::ShellOpen(TShellRequest{"", absolutePath, SW_SHOWNORMAL});
+    }
+
+    // A message on the standard error, the bar taken away for it and drawn again.
+    void Report(std::string_view text)
+    {
+        if (FGaugeShown)
+            ClearGauge();
+        WriteError(text);
+        if (FGaugeShown)
+            DrawGauge();
+    }
+
+    static constexpr std::string_view ViewFailedText = "Ошибка открытия выходного файла для его просмотра!";
+
+private:
+    void DrawGauge()
+    {
+        const int filled = FPercent * GaugeWidth / 100;
+        std::string bar = "\r[";
+        bar.append(static_cast<std::size_t>(filled), '#');
+        bar.append(static_cast<std::size_t>(GaugeWidth - filled), ' ');
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "] %3d%%", FPercent);
+        bar += percent;
+        WriteAllTo(STDERR_FILENO, bar);
+        FLastDrawn = std::chrono::steady_clock::now();
+    }
+    void ClearGauge()
+    {
+        std::string blank = "\r";
+        blank.append(GaugeWidth + 8, ' ');
+        blank += '\r';
+        WriteAllTo(STDERR_FILENO, blank);
+    }
+
+    const TCommandLineOptions& FOptions;
+    std::string FOutput;
+    std::string FFormat;
+    bool FTrim;
+    bool FShowProgress;
+    bool FGaugeShown = false;
+    bool FViewFailed = false;
+    int FPercent = 0;
+    std::chrono::steady_clock::time_point FLastDrawn{};
+};
+
+enum class TOptionKind { Flag, Value };
+
+struct TOptionSpec {
+    char Short; // 0: long only
+    std::string_view Long;
+    TOptionKind Kind;
+};
+
+constexpr TOptionSpec OptionSpecs[] = {
+    {'o', "output", TOptionKind::Value}, {'f', "format", TOptionKind::Value},
+    {0, "trim", TOptionKind::Flag},      {0, "keep-spaces", TOptionKind::Flag},
+    {'y', "yes", TOptionKind::Flag},     {0, "view", TOptionKind::Flag},
+    {'q', "quiet", TOptionKind::Flag},   {'h', "help", TOptionKind::Flag},
+    {'V', "version", TOptionKind::Flag}, {0, "window", TOptionKind::Flag},
+};
+
+const TOptionSpec* FindShort(char c)
+{
+    for (const TOptionSpec& spec : OptionSpecs) {
+        if (spec.Short != 0 && spec.Short == c)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const TOptionSpec* FindLong(std::string_view name)
+{
+    for (const TOptionSpec& spec : OptionSpecs) {
+        if (spec.Long == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// Applies one option; false with the reason when it cannot stand here.
+bool Apply(const TOptionSpec& spec, const std::string& value, TCommandLineOptions& options, std::string& error)
+{
+    const std::string_view name = spec.Long;
+    if (name == "output")
+        options.Output = value;
+    else if (name == "format")
+        options.Format = value;
+    else if (name == "trim")
+        options.Trim = true;
+    else if (name == "keep-spaces")
+        options.Trim = false;
+    else if (name == "yes")
+        options.Yes = true;
+    else if (name == "view")
+        options.View = true;
+    else if (name == "quiet")
+        options.Quiet = true;
+    else if (name == "help")
+        options.Help = true;
+    else if (name == "version")
+        options.Version = true;
+    else if (name == "window") {
+        error = "--window opens the window and takes nothing but one playlist";
+        return false;
+    }
+    return true;
+}
+
+std::string ShortName(char c)
+{
+    return std::string("-") + c;
+}
+
+} // namespace
+
+TRememberedFields ReadRememberedFields()
+{
+    return {};
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions& options, std::string& error)
+{
+    std::vector<std::string> playlists;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            playlists.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            const std::size_t equals = arg.find('=');
+            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const TOptionSpec* spec = FindLong(name);
+            if (spec == nullptr) {
+                error = "unknown option '--" + name + "'";
+                return false;
+            }
+            std::string value;
+            if (spec->Kind == TOptionKind::Value) {
+                if (equals != std::string::npos) {
+                    value = arg.substr(equals + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    error = "option '--" + name + "' needs a value";
+                    return false;
+                }
+            } else if (equals != std::string::npos) {
+                error = "option '--" + name + "' takes no value";
+                return false;
+            }
+            if (!Apply(*spec, value, options, error))
+                return false;
+            continue;
+        }
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const TOptionSpec* spec = FindShort(arg[k]);
+            if (spec == nullptr) {
+                error = "unknown option '" + ShortName(arg[k]) + "'";
+                return false;
+            }
+            std::string value;
+            if (spec->Kind == TOptionKind::Value) {
+                if (k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    error = "option '" + ShortName(arg[k]) + "' needs a value";
+                    return false;
+                }
+                k = arg.size();
+            }
+            if (!Apply(*spec, value, options, error))
+                return false;
+        }
+    }
+    if (playlists.size() > 1) {
+        error = "more than one playlist given";
+        return false;
+    }
+    if (playlists.empty()) {
+        if (!options.Help && !options.Version) {
+            error = "no playlist given";
+            return false;
+        }
+    } else {
+        options.Playlist = playlists.front();
+    }
+    return true;
+}
+
+std::optional<TWindowRequest> WindowRequest(int argc, char** argv)
+{
+    if (argc <= 1)
+        return TWindowRequest{};
+    if (std::string_view(argv[1]) != "--window" || argc > 3)
+        return std::nullopt;
+    TWindowRequest request;
+    if (argc == 3)
+        request.Playlist = argv[2];
+    return request;
+}
+
+std::string CommandLineHelp()
+{
+    return R"(Usage: pendrel                       open the window
+       pendrel --window [PLAYLIST]  open the window with the playlist filled in
+       pendrel [OPTIONS] PLAYLIST   write the track list of PLAYLIST, no window
+
+Reads the ID3 version 1 tag of every MP3 file the playlist lists and writes one
+line per tagged file, by the same rules as the window.
+
+Options:
+  -o, --output FILE   the output file; "-" writes to standard output
+                      (default: the window's remembered output file)
+  -f, --format FMT    the line format (default: the window's remembered format,
+                      else "%4d. %1:s - %2:s")
+      --trim          remove blanks and control characters around tag fields
+      --keep-spaces   keep them (default: the window's remembered choice,
+                      else --trim)
+  -y, --yes           overwrite an existing output file without asking
+      --view          open the list with the desktop's default program when done
+  -q, --quiet         no progress bar (it is drawn only when standard error is
+                      a terminal)
+  -h, --help          print this help and exit
+  -V, --version       print the version and exit
+
+Exit status:
+  0  the list was written and every listed file was read
+  1  the run did not start or ended on an error: a missing name, a playlist that
+     does not exist, a file that cannot be opened or written, an overwrite that
+     was refused, a list that could not be opened for viewing
+  2  a usage error
+  3  the list was written, but some listed files could not be opened
+)";
+}
+
+int RunCommandLine(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    TCommandLineOptions options;
+    std::string error;
+    if (!ParseCommandLine(args, options, error)) {
+        WriteError(error + "\nTry 'pendrel --help' for more information.");
+        return ExitUsage;
+    }
+    if (options.Help) {
+        WriteAllTo(STDOUT_FILENO, CommandLineHelp());
+        return ExitAllRead;
+    }
+    if (options.Version) {
+        WriteAllTo(STDOUT_FILENO, std::string(ProgramName) + " " + PENDREL_VERSION + "\n");
+        return ExitAllRead;
+    }
+
+    TRememberedFields remembered;
+    if (!options.Output || !options.Format || !options.Trim) {
+        try {
+            remembered = ReadRememberedFields();
+        } catch (const std::exception& e) {
+            WriteError(std::string("warning: the settings file cannot be read (") + e.what() +
+                       "); the built-in defaults are used");
+            remembered = TRememberedFields{};
+        }
+    }
+
+    const std::string output = options.Output.value_or(remembered.OutputFile);
+    const bool toStandardOutput = output == StandardOutputName;
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
+                          options.Trim.value_or(remembered.DelSpaces), showProgress);
+    TListRunOptions runOptions;
+    if (toStandardOutput)
+        runOptions.OutputDescriptor = STDOUT_FILENO;
+
+    TListRunResult result;
+    try {
+        result = RunList(host, runOptions);
+    } catch (const std::exception& e) {
+        // The window's standard error report: the message and a full stop.
+        host.Report(std::string(e.what()) + ".");
+        return ExitFailed;
+    }
+    if (!result.Completed || host.ViewFailed())
+        return ExitFailed;
+    return result.OpenFailures > 0 ? ExitSomeUnread : ExitAllRead;
+}

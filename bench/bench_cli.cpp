@@ -1,0 +1,249 @@
+// The whole command line on a corpus of 20 000 small tagged files: the built program
+// run as a process, `pendrel -q -y -o out.txt list.m3u`, against the least any
+// program must do for the same tags (open, seek to the end, read, close each listed
+// file) and against a common tag tool printing the same fields with a format, when
+// one is installed. The ratios are printed at the end; the goal for the first is 1.2
+// or below. The program's start alone (an empty playlist) is timed as well.
+//
+// The program is found beside this benchmark's build folder (../app/pendrel), or
+// where PENDREL_BINARY points.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CorpusFiles = 20000;
+constexpr std::size_t AudioBytes = 2048;
+
+std::string Field(const std::string& value, std::size_t width)
+{
+    std::string field = value.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
+
+class TCorpus {
+public:
+    TCorpus()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pendrel-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        Root = pattern;
+        fs::create_directory(Root / "mp3");
+        std::ofstream playlist(Root / "list.m3u", std::ios::binary);
+        const std::string audio(AudioBytes, '\x55');
+        for (int i = 0; i < CorpusFiles; ++i) {
+            const std::string name = "mp3/" + std::to_string(i) + ".mp3";
+            std::ofstream file(Root / name, std::ios::binary);
+            file << audio << "TAG" << Field("Title " + std::to_string(i), 30) << Field("Artist", 30)
+                 << Field("Album", 30) << "1997" << Field("", 30) << '\xFF';
+            playlist << name << "\r\n";
+            Names.push_back((Root / name).string());
+        }
+        std::ofstream(Root / "empty.m3u", std::ios::binary).flush();
+    }
+    ~TCorpus()
+    {
+        std::error_code ignored;
+        fs::remove_all(Root, ignored);
+    }
+
+    fs::path Root;
+    std::vector<std::string> Names;
+};
+
+TCorpus& Corpus()
+{
+    static TCorpus corpus;
+    return corpus;
+}
+
+std::string PendrelBinary()
+{
+    if (const char* named = std::getenv("PENDREL_BINARY"); named && *named)
+        return named;
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pendrel").string();
+}
+
+std::string FindOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const std::size_t end = std::min(rest.find(':', start), rest.size());
+        const std::string candidate = rest.substr(start, end - start) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs the program in the corpus folder, its output to the file, its standard error
+// to nothing; the exit status.
+int RunProcess(const std::vector<std::string>& argv, const fs::path& stdoutPath)
+{
+    std::vector<char*> args;
+    std::vector<std::string> copy = argv;
+    for (std::string& arg : copy)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (out < 0 || null < 0 || ::chdir(Corpus().Root.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void PendrelRun(benchmark::State& state)
+{
+    const std::string binary = PendrelBinary();
+    const fs::path root = Corpus().Root;
+    for (auto _ : state) {
+        if (RunProcess({binary, "-q", "-y", "-o", "out.txt", "list.m3u"}, root / "stdout.txt") != 0) {
+            state.SkipWithError("pendrel failed");
+            return;
+        }
+    }
+    state.counters["files"] = CorpusFiles;
+}
+
+// The least a program can do for the same tags: the playlist read, and each file
+// opened, its end found, its last 128 bytes read and the file closed.
+void MinimalLoop(benchmark::State& state)
+{
+    const fs::path playlist = Corpus().Root / "list.m3u";
+    const std::string folder = Corpus().Root.string() + "/";
+    for (auto _ : state) {
+        std::ifstream in(playlist, std::ios::binary);
+        std::string line;
+        long tagged = 0;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const int fd = ::open((folder + line).c_str(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            char tag[128];
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            if (size >= 128 && ::pread(fd, tag, sizeof tag, size - 128) == 128 && tag[0] == 'T')
+                ++tagged;
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(tagged);
+    }
+}
+
+void TagTool(benchmark::State& state)
+{
+    const std::string tool = FindOnPath("mp3info");
+    if (tool.empty()) {
+        state.SkipWithError("mp3info is not installed");
+        return;
+    }
+    std::vector<std::string> argv = {tool, "-p", "%a - %t\n"};
+    argv.insert(argv.end(), Corpus().Names.begin(), Corpus().Names.end());
+    for (auto _ : state) {
+        if (RunProcess(argv, Corpus().Root / "tool.txt") != 0) {
+            state.SkipWithError("mp3info failed");
+            return;
+        }
+    }
+}
+
+// The program's start and end around an empty playlist: loading, the settings read.
+void PendrelStart(benchmark::State& state)
+{
+    const std::string binary = PendrelBinary();
+    for (auto _ : state) {
+        if (RunProcess({binary, "-q", "-y", "-o", "empty.txt", "empty.m3u"}, Corpus().Root / "stdout.txt") != 0) {
+            state.SkipWithError("pendrel failed");
+            return;
+        }
+    }
+}
+
+// Every figure is one whole run, repeated; the fastest repetition is the one least
+// disturbed by the rest of the machine, and the first run warms the file cache.
+BENCHMARK(MinimalLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
+BENCHMARK(PendrelRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
+BENCHMARK(TagTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(6);
+BENCHMARK(PendrelStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const double time = run.GetAdjustedRealTime();
+            auto [it, added] = FTimes.try_emplace(run.run_name.function_name, time);
+            if (!added && time < it->second)
+                it->second = time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        const auto ratio = [&](const char* name, const char* base) {
+            const auto a = FTimes.find(name);
+            const auto b = FTimes.find(base);
+            if (a != FTimes.end() && b != FTimes.end() && b->second > 0)
+                std::printf("%s / %s = %.2f\n", name, base, a->second / b->second);
+        };
+        ratio("PendrelRun", "MinimalLoop");
+        ratio("PendrelRun", "TagTool");
+        for (const auto& [name, time] : FTimes)
+            std::printf("fastest %s: %.1f ms\n", name.c_str(), time);
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Corpus();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.PrintRatios();
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The command line as a user meets it: the built program run as a process on small
+// generated playlists, with no display, no controlling terminal unless a test gives
+// it a pseudo-terminal, and a settings folder of its own.
+#include "CommandLine.h"
+#include "support/Mp3Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TInvocation {
+    std::vector<std::string> Args;
+    std::string Dir;
+    std::map<std::string, std::string> Env;
+    std::string StdoutPath; // empty: collected
+    // Set: the program runs with a pseudo-terminal as its controlling terminal, its
+    // standard input and its standard error, and this text is typed on it.
+    std::optional<std::string> Typed;
+};
+
+struct TOutcome {
+    int Status = -1;
+    std::string Out;
+    std::string Err; // with a terminal: everything the terminal showed
+};
+
+TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
+{
+    const std::string outPath = call.StdoutPath.empty() ? scratch / "run.out" : call.StdoutPath;
+    const std::string errPath = scratch / "run.err";
+    int master = -1;
+    std::string slaveName;
+    if (call.Typed) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slaveName = ::ptsname(master);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A session of its own: no controlling terminal, unless the pseudo-terminal
+        // opened below becomes it.
+        ::setsid();
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = -1;
+        int in = -1;
+        if (call.Typed) {
+            in = ::open(slaveName.c_str(), O_RDWR);
+            err = in;
+        } else {
+            in = ::open("/dev/null", O_RDONLY);
+            err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (out < 0 || err < 0 || in < 0 || (!call.Dir.empty() && ::chdir(call.Dir.c_str()) != 0))
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        for (const auto& [name, value] : call.Env)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        std::string program = PENDREL_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> args = call.Args;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    TOutcome outcome;
+    if (call.Typed) {
+        if (!call.Typed->empty() && ::write(master, call.Typed->data(), call.Typed->size()) < 0)
+            throw std::runtime_error("cannot type on the pseudo-terminal");
+        // Read while the program runs, so that it never waits on a full terminal.
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got > 0) {
+                    outcome.Err.append(buffer, static_cast<std::size_t>(got));
+                    continue;
+                }
+                break; // EIO: the program has closed the terminal
+            }
+            if (::waitpid(pid, &outcome.Status, WNOHANG) == pid) {
+                outcome.Status = WIFEXITED(outcome.Status) ? WEXITSTATUS(outcome.Status) : -1;
+                ::close(master);
+                return outcome;
+            }
+        }
+        ::close(master);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (call.StdoutPath.empty())
+        outcome.Out = ReadFileBytes(outPath);
+    if (!call.Typed)
+        outcome.Err = ReadFileBytes(errPath);
+    return outcome;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir((Dir / "config").c_str(), 0700);
+        ::mkdir((Dir / "music").c_str(), 0700);
+        WriteMp3(Dir / "music/a.mp3", {"Fields of gold", "KELDO", "", "1997", ""});
+        WriteUntaggedMp3(Dir / "music/b.mp3");
+        WriteMp3(Dir / "music/c.mp3", {"  Padded  ", " Band ", "", "", ""});
+        WritePlaylist(Dir / "music/list.m3u", {"a.mp3", "b.mp3", "c.mp3"});
+    }
+
+    TOutcome Pendrel(std::vector<std::string> args, TInvocation call = {})
+    {
+        call.Args = std::move(args);
+        if (call.Dir.empty())
+            call.Dir = Dir.Path();
+        call.Env.emplace("XDG_CONFIG_HOME", Dir / "config");
+        call.Env.emplace("HOME", Dir.Path());
+        return RunProcess(Scratch, call);
+    }
+
+    bool Exists(const std::string& name) const { return ::access((Dir / name).c_str(), F_OK) == 0; }
+
+    TTempDir Dir;
+    TTempDir Scratch;
+};
+
+constexpr const char* DefaultLines = "   1. KELDO - Fields of gold\r\n   2. Band - Padded\r\n";
+
+TEST_F(CommandLine, WritesTheListByTheWindowsRulesWithNoDisplay)
+{
+    // A relative output is made in the current folder, completed with ".txt"; the
+    // playlist's lines are taken relative to the playlist's folder.
+    const TOutcome run = Pendrel({"-o", "list", "music/list.m3u"});
+    EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+    EXPECT_FALSE(Exists("list"));
+    EXPECT_FALSE(Exists("music/list.txt"));
+
+    // A name with an extension is taken as it stands.
+    EXPECT_EQ(Pendrel({"-qyo", "out.lst", "music/list.m3u"}).Status, ExitAllRead);
+    EXPECT_EQ(ReadFileBytes(Dir / "out.lst"), DefaultLines);
+}
+
+TEST_F(CommandLine, StandardOutputIsAStreamWithFormatAndSpaces)
+{
+    WriteFileBytes(Dir / "-.txt", "kept");
+    const TOutcome run = Pendrel({"--output=-", "--keep-spaces", "-f", "%d|%2:s|%7:s|%8:s", "music/list.m3u"});
+    EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
+    const std::string folder = Dir / "music/";
+    // Untrimmed fields keep their padding, NUL bytes included.
+    EXPECT_EQ(run.Out, "1|Fields of gold" + std::string(16, '\0') + "|a.mp3|" + folder + "\r\n" +
+                           "2|  Padded  " + std::string(20, '\0') + "|c.mp3|" + folder + "\r\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "-.txt"), "kept");
+    EXPECT_FALSE(Exists("-"));
+
+    // A format that fails is "***" for each tagged file, as in the window.
+    EXPECT_EQ(Pendrel({"-o", "-", "-f", "%s", "music/list.m3u"}).Out, "***\r\n***\r\n");
+}
+
+TEST_F(CommandLine, ExitStatusesAndMessages)
+{
+    WritePlaylist(Dir / "music/holes.m3u", {"a.mp3", "gone.mp3", "#EXTM3U"});
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    };
+    const std::vector<TCase> cases = {
+        {{"-o", "-", "music/holes.m3u"}, ExitSomeUnread,
+         "pendrel: Ошибка открытия файла \"gone.mp3\"\npendrel: Ошибка открытия файла \"#EXTM3U\"\n"},
+        {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: Файл \"music/none.m3u\" не найден!\n"},
+        {{"-o", "x.txt", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
+        {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
+        {{"music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
+        {{"-o", "nofolder/x.txt", "music/list.m3u"}, ExitFailed,
+         "pendrel: Ошибка открытия файла \"nofolder/x.txt\"\n"},
+        {{"-o", "music/list.m3u", "-y", "music/list.m3u"}, ExitFailed,
+         "pendrel: Ошибка открытия файла \"music/list.m3u\"\n"},
+    };
+    for (const TCase& c : cases) {
+        const TOutcome run = Pendrel(c.Args);
+        EXPECT_EQ(run.Status, c.Status) << c.Args.back();
+        EXPECT_EQ(run.Err, c.Err) << c.Args.back();
+    }
+    EXPECT_EQ(ReadFileBytes(Dir / "music/list.m3u"), "a.mp3\r\nb.mp3\r\nc.mp3\r\n");
+    EXPECT_FALSE(Exists("x.txt"));
+}
+
+TEST_F(CommandLine, UsageErrorsAreStatusTwoAndRunNothing)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", "music/list.m3u"},       {"-x", "music/list.m3u"},
+        {"-o"},                              {"-qo"},
+        {"-o", "out.txt"},                   {"music/list.m3u", "music/list.m3u"},
+        {"--yes=no", "music/list.m3u"},      {"-q", "--window", "music/list.m3u"},
+        {"--window", "a.m3u", "b.m3u"},
+    };
+    for (const auto& args : cases) {
+        const TOutcome run = Pendrel(args);
+        EXPECT_EQ(run.Status, ExitUsage) << args.front();
+        EXPECT_NE(run.Err.find("Try 'pendrel --help'"), std::string::npos) << args.front();
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_FALSE(Exists("out.txt"));
+}
+
+TEST_F(CommandLine, HelpAndVersion)
+{
+    const TOutcome help = Pendrel({"-h"});
+    EXPECT_EQ(help.Status, ExitAllRead);
+    EXPECT_EQ(help.Out, CommandLineHelp());
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
+        EXPECT_NE(help.Out.find(status), std::string::npos) << status;
+    const TOutcome version = Pendrel({"--version"});
+    EXPECT_EQ(version.Status, ExitAllRead);
+    // The version is the project's, as the build declares it.
+    const std::string project = ReadFileBytes(std::string(PENDREL_SOURCE_DIR) + "/CMakeLists.txt");
+    const std::size_t at = project.find("project(pendrel VERSION ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + std::string_view("project(pendrel VERSION ").size();
+    EXPECT_EQ(version.Out, "pendrel " + project.substr(from, project.find(' ', from) - from) + "\n");
+}
+
+TEST_F(CommandLine, ExistingOutputWithoutATerminalIsRefusedUnlessYes)
+{
+    WriteFileBytes(Dir / "list.txt", "old");
+    const TOutcome refused = Pendrel({"-o", "list", "music/list.m3u"});
+    EXPECT_EQ(refused.Status, ExitFailed);
+    EXPECT_EQ(refused.Err, "pendrel: Файл \"list.txt\" существует. Перезаписать?\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
+
+    const TOutcome forced = Pendrel({"--yes", "-o", "list", "music/list.m3u"});
+    EXPECT_EQ(forced.Status, ExitAllRead) << forced.Err;
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST_F(CommandLine, OverwriteQuestionIsAskedOnTheTerminal)
+{
+    WriteFileBytes(Dir / "list.txt", "old");
+    TInvocation no;
+    no.Typed = "n\n";
+    const TOutcome kept = Pendrel({"-o", "list.txt", "music/list.m3u"}, no);
+    EXPECT_EQ(kept.Status, ExitFailed);
+    EXPECT_NE(kept.Err.find("pendrel: Файл \"list.txt\" существует. Перезаписать? (y/n) "), std::string::npos)
+        << kept.Err;
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
+
+    TInvocation yes;
+    yes.Typed = "да\n";
+    const TOutcome replaced = Pendrel({"-q", "-o", "list.txt", "music/list.m3u"}, yes);
+    EXPECT_EQ(replaced.Status, ExitAllRead) << replaced.Err;
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST_F(CommandLine, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
+{
+    TInvocation terminal;
+    terminal.Typed = "";
+    const TOutcome shown = Pendrel({"-o", "list.txt", "music/list.m3u"}, terminal);
+    EXPECT_EQ(shown.Status, ExitAllRead);
+    EXPECT_NE(shown.Err.find("]   0%"), std::string::npos) << shown.Err;
+    // The bar is taken away at the end, so the terminal's last line is blank again.
+    EXPECT_EQ(shown.Err.back(), '\r');
+
+    const TOutcome quiet = Pendrel({"-q", "-y", "-o", "list.txt", "music/list.m3u"}, terminal);
+    EXPECT_EQ(quiet.Status, ExitAllRead);
+    EXPECT_EQ(quiet.Err, "");
+
+    // Not a terminal: no bar, even without -q (the other tests' empty stderr).
+    EXPECT_EQ(Pendrel({"-y", "-o", "list.txt", "music/list.m3u"}).Err, "");
+}
+
+TEST_F(CommandLine, OutputErrorEndsTheRunWithTheRunTimesMessage)
+{
+    TInvocation full;
+    full.StdoutPath = "/dev/full";
+    const TOutcome run = Pendrel({"-o", "-", "music/list.m3u"}, full);
+    EXPECT_EQ(run.Status, ExitFailed);
+    EXPECT_EQ(run.Err, "pendrel: Disk full.\n");
+}
+
+TEST_F(CommandLine, ViewOpensTheListWithTheDesktopsHandler)
+{
+    // A stand-in for the desktop's handler on the PATH, recording what it was given.
+    ::mkdir((Dir / "bin").c_str(), 0700);
+    const std::string handler = Dir / "bin/xdg-open";
+    WriteFileBytes(handler, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.got\"\nexit ${PENDREL_TEST_HANDLER_STATUS:-0}\n");
+    ::chmod(handler.c_str(), 0700);
+    TInvocation call;
+    call.Env["PATH"] = Dir / "bin:/usr/bin:/bin";
+
+    const TOutcome viewed = Pendrel({"--view", "-o", "list", "music/list.m3u"}, call);
+    EXPECT_EQ(viewed.Status, ExitAllRead) << viewed.Err;
+    EXPECT_EQ(ReadFileBytes(handler + ".got"), "file://" + (Dir / "list.txt"));
+
+    call.Env["PENDREL_TEST_HANDLER_STATUS"] = "4";
+    const TOutcome failed = Pendrel({"--view", "-y", "-o", "list", "music/list.m3u"}, call);
+    EXPECT_EQ(failed.Status, ExitFailed);
+    EXPECT_EQ(failed.Err, "pendrel: Ошибка открытия выходного файла для его просмотра!\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST(CommandLineParse, ClustersAttachedValuesAndTheEndOfOptions)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Playlist;
+        std::string Output;
+        bool Yes;
+        bool Quiet;
+    };
+    const std::vector<TCase> cases = {
+        {{"-qyoout", "p"}, "p", "out", true, true},
+        {{"-yq", "-o", "-", "p"}, "p", "-", true, true},
+        {{"--output", "-q", "p"}, "p", "-q", false, false},
+        {{"--", "-o"}, "-o", "", false, false},
+        {{"-", "-o=x"}, "-", "=x", false, false},
+    };
+    for (const TCase& c : cases) {
+        TCommandLineOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.Args, options, error)) << c.Args.front() << ": " << error;
+        EXPECT_EQ(options.Playlist, c.Playlist) << c.Args.front();
+        EXPECT_EQ(options.Output.value_or(""), c.Output) << c.Args.front();
+        EXPECT_EQ(options.Yes, c.Yes) << c.Args.front();
+        EXPECT_EQ(options.Quiet, c.Quiet) << c.Args.front();
+    }
+    TCommandLineOptions last;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--keep-spaces", "--trim", "-f", "", "p"}, last, error));
+    EXPECT_EQ(last.Trim, true);
+    EXPECT_EQ(last.Format, "");
+}
+
+} // namespace
