@@ -17,3 +17,7 @@ T CondValue(bool condition, const T& ifTrue, const T& ifFalse)
 // The first count bytes of the text: the whole text when it is shorter, the empty
 // text when count is 0 or less.
 std::string LeftPart(std::string_view text, int count);
+
+// Shows the application's message box with the text, the caption "Ошибка" and the
+// error icon, and waits until it is closed. Returns the box's result.
+int ErrorBox(const std::string& text);
