@@ -9,6 +9,7 @@
 // where PENDREL_BINARY points.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -195,17 +196,29 @@ void PendrelStart(benchmark::State& state)
 
 // Every figure is one whole run, repeated; the fastest repetition is the one least
 // disturbed by the rest of the machine, and the first run warms the file cache.
-BENCHMARK(MinimalLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
-BENCHMARK(PendrelRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
-BENCHMARK(TagTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(6);
-BENCHMARK(PendrelStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(12);
+double Fastest(const std::vector<double>& times)
+{
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+void WholeRuns(benchmark::internal::Benchmark* bench, int repetitions)
+{
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(repetitions);
+    bench->ComputeStatistics("min", Fastest);
+}
+
+BENCHMARK(MinimalLoop)->Apply([](auto* b) { WholeRuns(b, 12); });
+BENCHMARK(PendrelRun)->Apply([](auto* b) { WholeRuns(b, 12); });
+BENCHMARK(TagTool)->Apply([](auto* b) { WholeRuns(b, 6); });
+BENCHMARK(PendrelStart)->Apply([](auto* b) { WholeRuns(b, 12); });
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (run.error_occurred || !(single || run.aggregate_name == "min"))
                 continue;
             const double time = run.GetAdjustedRealTime();
             auto [it, added] = FTimes.try_emplace(run.run_name.function_name, time);
