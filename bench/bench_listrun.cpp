@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,30 @@ double TimeMinimalLoop(const std::vector<std::string>& paths)
     return Seconds(stop - start);
 }
 
+// The same loop with the checks the run must make besides: fstat for a regular
+// file and its size, then one pread. Shows how much of the ratio those cost.
+double TimeCheckedLoop(const std::vector<std::string>& paths)
+{
+    int tagged = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        char tag[127];
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 128 &&
+            ::pread(fd, tag, sizeof tag, info.st_size - 128) == 127 && std::memcmp(tag, "TAG", 3) == 0)
+            ++tagged;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    if (tagged != CorpusFiles) {
+        std::fprintf(stderr, "checked loop failed\n");
+        std::exit(1);
+    }
+    return Seconds(stop - start);
+}
+
 // Peak resident set of a child that runs one list (or none), in KiB.
 long ChildPeak(const std::string& playlist, const std::string& output)
 {
@@ -195,19 +220,23 @@ int main(int argc, char** argv)
     TimeMinimalLoop(paths);
     double engine = 1e9;
     double loop = 1e9;
+    double checked = 1e9;
     for (int i = 0; i < rounds; ++i) {
         engine = std::min(engine, TimeEngine(root + "/20k.m3u", root + "/out.txt"));
         loop = std::min(loop, TimeMinimalLoop(paths));
+        checked = std::min(checked, TimeCheckedLoop(paths));
     }
     std::printf("%d files, fastest of %d rounds\n", CorpusFiles, rounds);
     std::printf("  list run          %8.2f ms  (%.2f us a file)\n", engine * 1e3, engine * 1e6 / CorpusFiles);
     std::printf("  open/seek/read    %8.2f ms  (%.2f us a file)\n", loop * 1e3, loop * 1e6 / CorpusFiles);
-    std::printf("  list run / minimal loop = %.2f (goal 1.2 or below)\n", engine / loop);
+    std::printf("  open/fstat/pread  %8.2f ms  (%.2f us a file)\n", checked * 1e3, checked * 1e6 / CorpusFiles);
+    std::printf("  list run / minimal loop = %.2f (goal 1.2 or below); checked loop / minimal loop = %.2f\n",
+                engine / loop, checked / loop);
 
     const long base = ChildPeak("", "");
     const long small = ChildPeak(root + "/1k.m3u", root + "/out1k.txt");
     const long large = ChildPeak(root + "/100k.m3u", root + "/out100k.txt");
-    std::printf("peak resident memory (KiB): no list %ld, 1 000 lines %ld (+%ld), 100 000 lines %ld (+%ld)\n", base,
+    std::printf("peak resident memory (KiB): no list %ld, 1 000 lines %ld (%+ld), 100 000 lines %ld (%+ld)\n", base,
                 small, small - base, large, large - base);
 
     std::error_code ignored;
