@@ -169,7 +169,7 @@ TEST_F(RegistryTest, HandEditedHivesReadSanely)
             "\"gone\"=-\n"
             "[-HKEY_CURRENT_USER\\Deleted]\n"
             "\"z\"=\"not here\"\n"
-            "[HKEY_CURRENT_USER\\\\A\\]\n"
+            "[HKEY_CURRENT_USER\\\\ \\ a \\]\n"
             "\"w\" = \"3\"\n");
     TRegistry registry;
     EXPECT_FALSE(registry.KeyExists("Deleted"));

@@ -187,7 +187,7 @@ std::string TRegistryHive::NormalizePath(std::string_view path)
     std::string result;
     while (!path.empty()) {
         const std::size_t slash = path.find('\\');
-        const std::string_view part = path.substr(0, slash);
+        const std::string_view part = Trim(path.substr(0, slash));
         if (!part.empty()) {
             if (!result.empty())
                 result += '\\';
@@ -223,12 +223,13 @@ TRegistryHive::TRegistryHive(std::string_view text)
             if (line.empty())
                 continue;
             if (line.front() == '[') {
-                std::string_view inner = line.substr(1);
-                inner = inner.substr(0, inner.rfind(']'));
+                const std::string_view inner = line.substr(1);
+                std::string path = NormalizePath(inner.substr(0, inner.rfind(']')));
                 current = nullptr;
-                if (!inner.empty() && inner.front() != '-') {
-                    AddParsedKey(NormalizePath(Trim(inner)));
-                    current = FindKey(NormalizePath(Trim(inner)));
+                // "[-path]" deletes a key in an export; it makes none here.
+                if (!path.empty() && path.front() != '-') {
+                    AddParsedKey(path);
+                    current = FindKey(path);
                 }
                 continue;
             }

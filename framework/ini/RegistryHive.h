@@ -9,7 +9,8 @@
 //   @="the key's unnamed value"
 //
 // - A key line holds the key's full path, root included, up to the line's last "]".
-//   Paths compare without regard to ASCII case; empty parts ("a\\b") are dropped.
+//   Paths compare without regard to ASCII case; each part loses the blanks around
+//   it, and empty parts ("a\\b") are dropped.
 // - A string value is written in double quotes with "\" and the quote escaped as
 //   "\\" and "\"". Every other byte 1..255 stands for itself; a string that holds a
 //   CR, LF or NUL, which a quoted line cannot carry, is written as "hex(1):" with its
@@ -48,7 +49,7 @@ public:
 
     std::string Text() const;
 
-    // "a\\b\" -> "a\b"
+    // " a \\b\" -> "a\b"
     static std::string NormalizePath(std::string_view path);
     // False for names the text cannot carry (CR or LF).
     static bool IsValidName(std::string_view name);
