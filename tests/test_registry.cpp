@@ -136,7 +136,7 @@ TEST_F(RegistryTest, StringsKeepEveryByte)
 
 TEST_F(RegistryTest, OtherTypesAreNoStrings)
 {
-    PutHive("[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\r\n"
+    PutHive("\xEF\xBB\xBF[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\r\n"
             "\"Count\"=dword:0000002a\r\n"
             "\"Data\"=hex:01,02,\\\r\n"
             "  ff\r\n"

@@ -207,6 +207,9 @@ bool TRegistryHive::IsValidName(std::string_view name)
 
 TRegistryHive::TRegistryHive(std::string_view text)
 {
+    // An editor may have put a byte-order mark before the first key line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     TRegKey* current = nullptr;
     std::string pending; // a hex value whose data goes on after a trailing "\"
     while (!text.empty()) {
