@@ -2,8 +2,13 @@
 
 #include "ListRun.h"
 #include "TagFormat.h"
+#include "TagRead.h"
+#include "core/TypInfo.h"
+#include "qt/Application.h"
+#include "qt/ButtonControls.h"
 #include "qt/MessageBox.h"
 #include "qt/Shell.h"
+#include "qt/TextControls.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +24,7 @@ namespace {
 
 constexpr std::string_view ProgramName = "pendrel";
 constexpr std::string_view StandardOutputName = "-";
+constexpr std::string_view StoreClassName = "TAutoPropertiesStore";
 
 // The bar is redrawn at most this often; a run of many small files would otherwise
 // spend its time on the terminal.
@@ -281,7 +287,34 @@ std::string ShortName(char c)
 
 TRememberedFields ReadRememberedFields()
 {
-    return {};
+    // An application object without a GUI application: whatever the window's
+    // loading would show in a message box (the store's report of a restore that
+    // failed) is caught here and becomes the error of this call.
+    TApplication application;
+    std::string reported;
+    application.Seams().MessageBox = [&reported](const TMessageBoxRequest& request) {
+        if (reported.empty())
+            reported = request.Text;
+        return UnansweredMessageBoxResult(request.Flags);
+    };
+    TMainForm* form = application.CreateForm<TMainForm>();
+    TRememberedFields fields;
+    fields.InputFile = form->InputFile()->Text();
+    fields.OutputFile = form->OutputFile()->Text();
+    fields.FmtTitle = form->FmtTitle()->Text();
+    fields.DelSpaces = form->DelSpaces()->Checked();
+    fields.ThenView = form->ThenView()->Checked();
+    // The window goes without being closed; a store still active would save at its
+    // destruction, and the command line never writes the settings file.
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        TComponent* component = form->Components(i);
+        if (const TPropInfo* active = GetPropInfo(component, "Active");
+            active != nullptr && component->ClassType().Name() == StoreClassName)
+            SetOrdProp(component, *active, 0);
+    }
+    if (!reported.empty())
+        throw Exception(reported);
+    return fields;
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions& options, std::string& error)
