@@ -113,12 +113,13 @@ TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols) {
 TEST_F(Reader, SpellingsOfValues) {
     TSampleControl* c = ReadControl(
         "Color = 255\nCursor = CRHANDPOINT\nVisible = false\nText = 'it''s'#0'x'\n"
-        "PasswordChar = #9\nState = ssOn\nFont.Style = []\nLeft = -2147483648");
+        "PasswordChar = #233\nState = ssOn\nFont.Style = []\nLeft = -2147483648");
     EXPECT_EQ(c->Color(), clRed);
     EXPECT_EQ(c->Cursor(), crHandPoint);
     EXPECT_FALSE(c->Visible());
     EXPECT_EQ(c->Text(), std::string("it's\0x", 6));
-    EXPECT_EQ(c->PasswordChar(), '\t');
+    EXPECT_EQ(c->PasswordChar(), '\xe9');
+    EXPECT_EQ(GetOrdProp(c, "PasswordChar"), 233);
     EXPECT_EQ(c->Font()->Style(), TFontStyles{});
     EXPECT_EQ(c->Left(), INT32_MIN);
 }

@@ -261,6 +261,8 @@ private:
             const V& v = std::invoke(get, Self(o));
             if constexpr (requires { v.Bits(); })
                 return static_cast<std::int64_t>(v.Bits());
+            else if constexpr (std::is_same_v<V, char>)
+                return static_cast<unsigned char>(v);  // characters are codes 0 to 255
             else
                 return static_cast<std::int64_t>(v);
         };
