@@ -282,4 +282,8 @@ TEST(FileRoutines, FolderThatCannotBeEnteredIsRefused)
     EXPECT_FALSE(OpenFolder(dir / "file").Valid());
     EXPECT_FALSE(OpenFolder(dir / "missing").Valid());
     EXPECT_FALSE(OpenFolder("").Valid());
+    if (::geteuid() != 0) { // permissions do not bind root
+        ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0600), 0);
+        EXPECT_FALSE(OpenFolder(dir / "closed").Valid());
+    }
 }

@@ -392,6 +392,9 @@ TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
     WriteFileBytes(Dir / "locked.txt", "someone else's");
     const int holder = ::open((Dir / "locked.txt").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    WritePlaylist(Dir / "busy.m3u", {"a.mp3"});
+    const int writer = ::open((Dir / "busy.m3u").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     struct Case {
         std::string input;
         std::string output;
@@ -399,6 +402,7 @@ TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
     };
     const Case cases[] = {
         {Dir / "fifo.m3u", Dir / "out.txt", Dir / "fifo.m3u"},
+        {Dir / "busy.m3u", Dir / "out.txt", Dir / "busy.m3u"},
         {Host.Input, Dir / "fifo.txt", Dir / "fifo.txt"},
         {Host.Input, Dir / "locked.txt", Dir / "locked.txt"},
     };
@@ -413,7 +417,30 @@ TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
         EXPECT_EQ(std::count(host.Events.begin(), host.Events.end(), "gauge on"), 0);
     }
     EXPECT_EQ(ReadFileBytes(Dir / "locked.txt"), "someone else's");
+    EXPECT_FALSE(FileExists(Dir / "out.txt"));
     ::close(holder);
+    ::close(writer);
+}
+
+TEST_F(ListRun, FilesWithoutPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    WriteMp3(Dir / "secret.mp3", {"secret", "", "", "", ""});
+    ASSERT_EQ(::chmod((Dir / "secret.mp3").c_str(), 0), 0);
+    WritePlaylist(Host.Input, {"secret.mp3", Tagged("a.mp3")});
+    EXPECT_TRUE(RunList(Host).Completed);
+    EXPECT_EQ(Host.Boxes, std::vector<std::string>{OpenFailed + "secret.mp3\""});
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
+
+    ASSERT_EQ(::chmod(Host.Output.c_str(), 0444), 0);
+    TFakeHost host;
+    host.Input = Host.Input;
+    host.Output = Host.Output;
+    host.Answers = {IDYES};
+    EXPECT_FALSE(RunList(host).Completed);
+    EXPECT_EQ(host.Boxes.back(), OpenFailed + Host.Output + "\"");
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
 }
 
 TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
