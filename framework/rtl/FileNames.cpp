@@ -2,7 +2,12 @@
 
 std::size_t LastPathDelimiter(std::string_view name)
 {
-    return name.find_last_of("/\\");
+    // A plain backward scan: find_last_of with a set costs a search per byte, and
+    // this runs for every tagged file of a run.
+    for (std::size_t i = name.size(); i-- > 0;)
+        if (name[i] == '/' || name[i] == '\\')
+            return i;
+    return std::string_view::npos;
 }
 
 std::string ExtractFileName(std::string_view name)
