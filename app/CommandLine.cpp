@@ -134,8 +134,6 @@ public:
             }
             return *answer ? IDYES : IDNO;
         }
-        if (text == ViewFailedText)
-            FViewFailed = true;
         Report(text);
         return IDOK;
     }
@@ -168,7 +166,9 @@ public:
 
     bool ShellOpen(const std::string& absolutePath) override
     {
-        return ::ShellOpen(TShellRequest{"", absolutePath, SW_SHOWNORMAL});
+        const bool opened = ::ShellOpen(TShellRequest{"", absolutePath, SW_SHOWNORMAL});
+        FViewFailed = !opened;
+        return opened;
     }
 
     // A message on the standard error, the bar taken away for it and drawn again.
@@ -180,8 +180,6 @@ public:
         if (FGaugeShown)
             DrawGauge();
     }
-
-    static constexpr std::string_view ViewFailedText = "Ошибка открытия выходного файла для его просмотра!";
 
 private:
     void DrawGauge()
