@@ -3,7 +3,7 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "TagRead.h"
-#include "core/TypInfo.h"
+#include "aprstore/aprstore.h"
 #include "qt/Application.h"
 #include "qt/ButtonControls.h"
 #include "qt/MessageBox.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::string_view ProgramName = "pendrel";
 constexpr std::string_view StandardOutputName = "-";
-constexpr std::string_view StoreClassName = "TAutoPropertiesStore";
 
 // The bar is redrawn at most this often; a run of many small files would otherwise
 // spend its time on the terminal.
@@ -305,10 +304,8 @@ TRememberedFields ReadRememberedFields()
     // The window goes without being closed; a store still active would save at its
     // destruction, and the command line never writes the settings file.
     for (int i = 0; i < form->ComponentCount(); ++i) {
-        TComponent* component = form->Components(i);
-        if (const TPropInfo* active = GetPropInfo(component, "Active");
-            active != nullptr && component->ClassType().Name() == StoreClassName)
-            SetOrdProp(component, *active, 0);
+        if (auto* store = dynamic_cast<TAutoPropertiesStore*>(form->Components(i)))
+            store->SetActive(false);
     }
     if (!reported.empty())
         throw Exception(reported);
