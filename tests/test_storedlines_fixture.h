@@ -74,10 +74,11 @@ public:
     }
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    // A gadget with a parent is written inside its parent's block.
+    // A gadget inside another gadget is written inside its block; one whose
+    // parent is no gadget (a data module) is written by the root.
     bool HasParent() const override { return FParent != nullptr; }
     TComponent* GetParentComponent() const override { return FParent; }
-    void SetParentComponent(TComponent* parent) override { FParent = parent; }
+    void SetParentComponent(TComponent* parent) override { FParent = dynamic_cast<TGadget*>(parent); }
     void GetChildren(const TGetChildProc& proc, TComponent* root) override {
         TComponent::GetChildren(proc, root);
         for (int i = 0; root != nullptr && i < root->ComponentCount(); ++i)

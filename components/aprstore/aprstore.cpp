@@ -1,0 +1,271 @@
+#include "aprstore/aprstore.h"
+
+#include "aprstore/StoredLines.h"
+#include "core/ClassBuilder.h"
+#include "core/TextForm.h"
+#include "qt/Application.h"
+#include "qt/Forms.h"
+#include "rtl/FileNames.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Known to descriptions from the start, as a form description names the class.
+const bool UnitInitialised = [] {
+    RegisterClass(TAutoPropertiesStore::StaticClass());
+    return true;
+}();
+
+std::string ExeFileName() { return ExtractFileName(Application != nullptr ? Application->ExeName() : RunningExeName()); }
+
+}  // namespace
+
+// ---- TAutoObjectStore
+
+TAutoObjectStore::TAutoObjectStore(TCollection* collection)
+    : TCollectionItem(collection), FStoredProp(std::make_unique<TStringList>()) {
+    if (auto* entries = dynamic_cast<TAutoObjectsStore*>(collection)) FStore = entries->Store();
+}
+
+TAutoObjectStore::~TAutoObjectStore() = default;
+
+const TClassInfo& TAutoObjectStore::StaticClass() {
+    static const TClassInfo info =
+        TClassBuilder<TAutoObjectStore, TCollectionItem>("TAutoObjectStore")
+            .Component("Component", &TAutoObjectStore::Component, &TAutoObjectStore::SetComponent)
+            .Bool("IsForm", &TAutoObjectStore::IsForm, &TAutoObjectStore::SetIsForm)
+            .Default(false)
+            .Object("StoredProp", &TAutoObjectStore::StoredProp, &TAutoObjectStore::SetStoredProp)
+            .Build();
+    return info;
+}
+
+const TClassInfo& TAutoObjectStore::ClassType() const { return StaticClass(); }
+
+bool TAutoObjectStore::StoreLoading() const { return FStore != nullptr && (FStore->ComponentState() & csLoading); }
+
+void TAutoObjectStore::SetComponent(TComponent* value) {
+    if (value != FComponent) {
+        FComponent = value;
+        if (value == nullptr || !StoreLoading()) FStoredProp->Clear();
+    }
+    if (FComponent != nullptr && FStore != nullptr && FComponent == FStore->Owner()) FIsForm = true;
+}
+
+void TAutoObjectStore::SetIsForm(bool value) {
+    if (!StoreLoading()) return;
+    FIsForm = value;
+    if (value) SetComponent(FStore->Owner());
+}
+
+void TAutoObjectStore::SetStoredProp(TStrings* value) { FStoredProp->Assign(value); }
+
+// ---- TAutoObjectsStore
+
+TAutoObjectsStore::TAutoObjectsStore(TAutoPropertiesStore* store)
+    : TCollection(TAutoObjectStore::StaticClass()), FStore(store) {}
+
+TAutoObjectStore* TAutoObjectsStore::Items(int index) const {
+    return static_cast<TAutoObjectStore*>(TCollection::Items(index));
+}
+
+TAutoObjectStore* TAutoObjectsStore::AddComponent(TComponent* component) {
+    auto* entry = static_cast<TAutoObjectStore*>(Add());
+    entry->SetComponent(component);
+    return entry;
+}
+
+int TAutoObjectsStore::IndexOfComponent(TComponent* component) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Component() == component) return i;
+    return -1;
+}
+
+void TAutoObjectsStore::RemoveComponent(TComponent* component) {
+    const int index = IndexOfComponent(component);
+    if (index >= 0) Delete(index);
+}
+
+// ---- TAutoPropertiesStore
+
+TAutoPropertiesStore::TAutoPropertiesStore(TComponent* owner)
+    : TComponent(owner), FItems(std::make_unique<TAutoObjectsStore>(this)) {}
+
+TAutoPropertiesStore::~TAutoPropertiesStore() {
+    if (!(ComponentState() & csDesigning)) UnhookOwner();
+}
+
+const TClassInfo& TAutoPropertiesStore::StaticClass() {
+    static const TClassInfo info =
+        TClassBuilder<TAutoPropertiesStore, TComponent>("TAutoPropertiesStore")
+            .Bool("Active", &TAutoPropertiesStore::Active, &TAutoPropertiesStore::SetActive)
+            .String("BinaryFileName", &TAutoPropertiesStore::BinaryFileName, &TAutoPropertiesStore::SetBinaryFileName)
+            .String("IniFileName", &TAutoPropertiesStore::IniFileName, &TAutoPropertiesStore::SetIniFileName)
+            .String("IniSection", &TAutoPropertiesStore::IniSection, &TAutoPropertiesStore::SetIniSection)
+            .Object("Items", &TAutoPropertiesStore::Items, &TAutoPropertiesStore::SetItems)
+            .Bool("UseRegistry", &TAutoPropertiesStore::UseRegistry, &TAutoPropertiesStore::SetUseRegistry)
+            .Default(false)
+            .Event("OnAfterRestore", &TAutoPropertiesStore::OnAfterRestore, &TAutoPropertiesStore::SetOnAfterRestore)
+            .Event("OnAfterSave", &TAutoPropertiesStore::OnAfterSave, &TAutoPropertiesStore::SetOnAfterSave)
+            .Event("OnBeforeRestore", &TAutoPropertiesStore::OnBeforeRestore,
+                   &TAutoPropertiesStore::SetOnBeforeRestore)
+            .Event("OnBeforeSave", &TAutoPropertiesStore::OnBeforeSave, &TAutoPropertiesStore::SetOnBeforeSave)
+            .Build();
+    return info;
+}
+
+const TClassInfo& TAutoPropertiesStore::ClassType() const { return StaticClass(); }
+
+std::string TAutoPropertiesStore::BinaryFileName() const {
+    if (!FBinaryFileName.empty() || (ComponentState() & csDesigning)) return FBinaryFileName;
+    return ChangeFileExt(ExeFileName(), ".BIN");
+}
+
+std::string TAutoPropertiesStore::IniFileName() const {
+    if (!FIniFileName.empty() || (ComponentState() & csDesigning)) return FIniFileName;
+    if (FUseRegistry) return "Software\\" + ChangeFileExt(ExeFileName(), "");
+    return ChangeFileExt(ExeFileName(), ".INI");
+}
+
+std::string TAutoPropertiesStore::IniSection() const {
+    if (!FIniSection.empty() || (ComponentState() & csDesigning)) return FIniSection;
+    return Owner() != nullptr ? Owner()->ClassName() : Name();
+}
+
+TStorageNames TAutoPropertiesStore::StorageNames() const {
+    return TStorageNames{IniFileName(), IniSection(), BinaryFileName(), FUseRegistry};
+}
+
+void TAutoPropertiesStore::SetItems(TAutoObjectsStore* value) {
+    if (value == FItems.get()) return;
+    FItems->Clear();
+    for (int i = 0; value != nullptr && i < value->Count(); ++i) {
+        TAutoObjectStore* source = value->Items(i);
+        TAutoObjectStore* entry = FItems->AddComponent(source->Component());
+        entry->StoredProp()->Assign(source->StoredProp());
+    }
+}
+
+void TAutoPropertiesStore::Loaded() {
+    const bool wasLoading = (ComponentState() & csLoading) != 0;
+    TComponent::Loaded();
+    if (ComponentState() & csDesigning) return;
+    if (wasLoading) HookOwner();
+    if (!FActive || FRestoring) return;
+    try {
+        Restore();
+    } catch (...) {
+        // A hand-edited value the reader refuses must not keep the window from
+        // coming up.
+        ReportError();
+    }
+}
+
+void TAutoPropertiesStore::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation != opRemove || component == this || !FItems) return;
+    // Every entry goes: the next save reads the entries, and none may still
+    // point at the component.
+    while (FItems->IndexOfComponent(component) >= 0) FItems->RemoveComponent(component);
+}
+
+void TAutoPropertiesStore::Restore() {
+    FSaved = false;
+    const TStorageNames names = StorageNames();
+    const std::vector<std::string> lines = ReadStoredLines(names);
+    FOnBeforeRestore(this);
+    FRestoring = true;
+    try {
+        RestoreStoredLines(Owner(), lines,
+                           [&names](const std::string& ownerPath) { return ReadBinaryLines(names, ownerPath); });
+    } catch (...) {
+        FRestoring = false;
+        throw;
+    }
+    FRestoring = false;
+    FOnAfterRestore(this);
+}
+
+void TAutoPropertiesStore::Save() {
+    TComponent* owner = Owner();
+    if (owner == nullptr || FItems->Count() == 0) return;
+    FOnBeforeSave(this);
+    const TStorageNames names = StorageNames();
+    const std::vector<std::string> lines = SaveStoredLines(
+        owner, SplitTextLines(WriteComponentText(owner)),
+        [this](TComponent* component) -> const TStrings* {
+            const int index = FItems->IndexOfComponent(component);
+            return index >= 0 ? FItems->Items(index)->StoredProp() : nullptr;
+        },
+        [&names](const std::string& ownerPath, const std::vector<std::string>& digits) {
+            WriteBinaryLines(names, ownerPath, digits);
+        });
+    WriteStoredLines(names, lines);
+    FSaved = true;
+    FOnAfterSave(this);
+}
+
+void TAutoPropertiesStore::HookOwner() {
+    if (FHooked) return;
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
+        FKeptCloseQuery = form->OnCloseQuery();
+        form->SetOnCloseQuery(TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(this));
+        FKeptDestroy = form->OnDestroy();
+        form->SetOnDestroy(TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(this));
+        FHooked = true;
+    } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
+        FKeptDestroy = module->OnDestroy();
+        module->SetOnDestroy(TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(this));
+        FHooked = true;
+    }
+}
+
+void TAutoPropertiesStore::UnhookOwner() {
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
+        form->SetOnCloseQuery(FKeptCloseQuery);
+        form->SetOnDestroy(FKeptDestroy);
+    } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
+        module->SetOnDestroy(FKeptDestroy);
+    }
+    FHooked = false;
+}
+
+void TAutoPropertiesStore::OwnerCloseQuery(TObject* sender, bool& canClose) {
+    FKeptCloseQuery(sender, canClose);
+    auto* form = dynamic_cast<TCustomForm*>(Owner());
+    if (!canClose || !FActive || form == nullptr || form->Handle() == 0) return;
+    try {
+        Save();
+    } catch (...) {
+        ReportError();
+    }
+}
+
+void TAutoPropertiesStore::OwnerDestroy(TObject* sender) {
+    if (FActive && !FSaved) {
+        try {
+            Save();
+        } catch (...) {
+            ReportError();
+        }
+    }
+    FKeptDestroy(sender);
+}
+
+void TAutoPropertiesStore::ReportError() {
+    if (Application != nullptr) {
+        Application->HandleException(this);
+        return;
+    }
+    // No application object to report to (a store used without one): the
+    // standard error stands in for its message box.
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unknown exception.\n");
+    }
+}
