@@ -87,14 +87,19 @@ void TApplication::Run()
         return;
     FTerminated = false;
     CallGuarded(this, [this] { FMainForm->Show(); });
-    if (!FTerminated && FMainForm != nullptr && FMainForm->Visible())
-        QApplication::exec();
+    if (FTerminated || FMainForm == nullptr || !FMainForm->Visible())
+        return;
+    FRunning = true;
+    QApplication::exec();
+    FRunning = false;
 }
 
 void TApplication::Terminate()
 {
     FTerminated = true;
-    if (QCoreApplication::instance() != nullptr)
+    // Outside the loop exit() would only make every later event loop (a modal
+    // form's, a message box's) return at once.
+    if (FRunning)
         QCoreApplication::exit(0);
 }
 

@@ -100,6 +100,7 @@ private:
     TCustomForm* FMainForm = nullptr;
     TCustomForm* FActiveForm = nullptr;
     bool FTerminated = false;
+    bool FRunning = false;
     bool FShowHint = true;
     std::string FHint;
     TNotifyEvent FOnHint;

@@ -120,6 +120,10 @@ QFont ToQFont(const TFont& font)
     const QString family = ToQString(font.Name());
     if (!family.isEmpty() && family != QLatin1String("MS Sans Serif") && QFontDatabase::hasFamily(family))
         result.setFamily(family);
+    else if (family == QLatin1String("MS Sans Serif"))
+        // That face is narrow, and descriptions fit their texts to it: the desktop's
+        // face at its own width would cut captions at the described bounds.
+        result.setStretch(QFont::SemiCondensed);
     result.setStyleHint(QFont::SansSerif);
     const int height = font.Height();
     if (height < 0)

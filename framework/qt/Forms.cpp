@@ -269,7 +269,6 @@ void TCustomForm::SetVisible(bool value)
     if (FActiveControl == nullptr || !FActiveControl->CanFocus())
         SelectFirst();
     widget->show();
-    widget->raise();
     widget->activateWindow();
 }
 
@@ -318,9 +317,10 @@ int TCustomForm::ShowModal()
     const auto end = [this] {
         FModal = false;
         FModalLoop = nullptr;
+        // Hidden first: Qt forgets a modal window only when it is hidden as one.
+        Hide();
         if (QWidget* widget = Widget())
             widget->setWindowModality(Qt::NonModal);
-        Hide();
     };
     try {
         if (Application != nullptr && Application->Seams().ShowModal) {
@@ -337,8 +337,12 @@ int TCustomForm::ShowModal()
             QEventLoop loop;
             FModalLoop = &loop;
             for (;;) {
-                if (FModalResult == mrNone)
-                    loop.exec();
+                // An event loop that refuses to run (the application is quitting)
+                // ends the modal run instead of spinning.
+                if (FModalResult == mrNone && loop.exec() < 0 && FModalResult == mrNone) {
+                    FModalResult = mrCancel;
+                    break;
+                }
                 if (Application != nullptr && Application->Terminated()) {
                     if (FModalResult == mrNone)
                         FModalResult = mrCancel;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 
 namespace cp = controlprops;
 
@@ -337,6 +338,11 @@ QWidget* TRichEdit::CreateWidget(QWidget* parentWidget)
 {
     auto* edit = new QPlainTextEdit(parentWidget);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // As the classic rich edit: no scroll bars and a thin margin, so a legend sized
+    // for its lines shows them all.
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->document()->setDocumentMargin(1);
     QObject::connect(edit, &QPlainTextEdit::textChanged, Link(), [this, edit] {
         FTakingWidgetText = true;
         try {
@@ -370,5 +376,7 @@ void TRichEdit::UpdateWidget()
     // A disabled legend keeps its text readable, as on the classic desktop.
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Disabled, QPalette::Base, ToQColor(Color()));
+    if (const QColor ink = ToQColor(Font()->Color()); ink.isValid())
+        palette.setColor(QPalette::Disabled, QPalette::Text, ink);
     edit->setPalette(palette);
 }

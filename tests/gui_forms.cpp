@@ -1,0 +1,415 @@
+// Forms on the offscreen display: showing, focus and tab order, Enter and Esc, the
+// close query and the modal show.
+#include "core/ClassBuilder.h"
+#include "qt/Application.h"
+#include "qt/ButtonControls.h"
+#include "qt/Containers.h"
+#include "qt/Forms.h"
+#include "qt/TextControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Log;
+
+std::string NameOf(TObject* sender)
+{
+    auto* component = dynamic_cast<TComponent*>(sender);
+    return component != nullptr ? component->Name() : "?";
+}
+
+class TProbeForm : public TForm {
+public:
+    explicit TProbeForm(TComponent* owner) : TForm(owner) {}
+    static const TClassInfo& StaticClass()
+    {
+        static const TClassInfo info = TClassBuilder<TProbeForm, TForm>("TProbeForm")
+                                           .Method<&TProbeForm::Activated>("Activated")
+                                           .Method<&TProbeForm::Changed>("Changed")
+                                           .Method<&TProbeForm::Clicked>("Clicked")
+                                           .Method<&TProbeForm::Entered>("Entered")
+                                           .Method<&TProbeForm::Asked>("Asked")
+                                           .Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    void Activated(TObject*) { Log.push_back("activate"); }
+    void Changed(TObject* sender) { Log.push_back("change " + NameOf(sender)); }
+    void Clicked(TObject* sender) { Log.push_back("click " + NameOf(sender)); }
+    void Entered(TObject* sender) { Log.push_back("enter " + NameOf(sender)); }
+    void Asked(TObject*, bool& canClose)
+    {
+        Log.push_back("close query");
+        canClose = AllowClose;
+    }
+    bool AllowClose = true;
+};
+
+const char* const ProbeDescription = R"(object ProbeForm: TProbeForm
+  BorderIcons = [biSystemMenu, biMinimize]
+  BorderStyle = bsSingle
+  Caption = 'Probe'
+  ClientHeight = 160
+  ClientWidth = 300
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Position = poScreenCenter
+  OnActivate = Activated
+  OnCloseQuery = Asked
+  object Box1: TGroupBox
+    Left = 8
+    Top = 8
+    Width = 200
+    Height = 120
+    Caption = ' Box '
+    TabOrder = 0
+    object Name1: TEdit
+      Left = 10
+      Top = 20
+      Width = 150
+      Height = 21
+      TabOrder = 0
+      OnChange = Changed
+      OnEnter = Entered
+    end
+    object Pick: TBitBtn
+      Left = 162
+      Top = 20
+      Width = 22
+      Height = 21
+      Hint = 'Pick a file|'
+      ParentShowHint = False
+      ShowHint = True
+      TabOrder = 1
+      OnClick = Clicked
+      OnEnter = Entered
+    end
+    object Check1: TCheckBox
+      Left = 10
+      Top = 50
+      Width = 150
+      Height = 17
+      Caption = '&Check'
+      State = cbChecked
+      TabOrder = 2
+      OnClick = Clicked
+      OnEnter = Entered
+    end
+    object Legend: TRichEdit
+      Left = 10
+      Top = 72
+      Width = 150
+      Height = 40
+      TabStop = False
+      BorderStyle = bsNone
+      Color = clBtnFace
+      Lines.Strings = (
+        'first line'
+        'second line')
+      ReadOnly = True
+      TabOrder = 3
+    end
+  end
+  object Go: TButton
+    Left = 220
+    Top = 10
+    Width = 70
+    Height = 25
+    Caption = '&Go'
+    Default = True
+    TabOrder = 1
+    OnClick = Clicked
+    OnEnter = Entered
+  end
+  object Quit: TButton
+    Left = 220
+    Top = 40
+    Width = 70
+    Height = 25
+    Cancel = True
+    Caption = 'Quit'
+    ModalResult = 2
+    TabOrder = 2
+    OnClick = Clicked
+    OnEnter = Entered
+  end
+  object Ok: TButton
+    Left = 220
+    Top = 70
+    Width = 70
+    Height = 25
+    Caption = 'OK'
+    ModalResult = 1
+    TabOrder = 3
+    OnEnter = Entered
+  end
+  object Status: TPanel
+    Left = 0
+    Top = 144
+    Width = 300
+    Height = 16
+    Align = alBottom
+    BevelOuter = bvLowered
+    TabOrder = 4
+    object Line: TLabel
+      Left = 1
+      Top = 1
+      Width = 298
+      Height = 14
+      Align = alClient
+      Caption = '&Text'
+    end
+  end
+end
+)";
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+    Settle();
+}
+
+class Forms : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Log.clear();
+        form = application.CreateForm<TProbeForm>();
+        form->ReadDescription(ProbeDescription);
+    }
+
+    template <class T>
+    T* Find(const std::string& name)
+    {
+        auto* found = dynamic_cast<T*>(form->FindComponent(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void ShowAndSettle()
+    {
+        form->Show();
+        Settle();
+        Log.clear();
+    }
+
+    TApplication application;
+    TProbeForm* form = nullptr;
+};
+
+TEST_F(Forms, CreatesItsWindowOnRequestWithoutShowingIt)
+{
+    EXPECT_FALSE(form->HandleAllocated());
+    EXPECT_NE(form->Handle(), 0u);
+    EXPECT_TRUE(Find<TEdit>("Name1")->HandleAllocated());
+    EXPECT_TRUE(Find<TLabel>("Line")->HandleAllocated());
+    EXPECT_FALSE(form->Widget()->isVisible());
+    EXPECT_EQ(form->Widget()->windowTitle(), QString("Probe"));
+    EXPECT_EQ(form->Widget()->size(), QSize(300, 160));
+    EXPECT_EQ(Find<TEdit>("Name1")->Widget()->geometry(), QRect(10, 20, 150, 21));
+}
+
+TEST_F(Forms, ShowingActivatesAndFocusesTheFirstTabStop)
+{
+    form->Show();
+    Settle();
+    EXPECT_TRUE(form->Widget()->isVisible());
+    EXPECT_EQ(Log, (std::vector<std::string>{"activate", "enter Name1"}));
+    EXPECT_EQ(form->ActiveControl(), Find<TEdit>("Name1"));
+
+    const QString path = QDir::temp().filePath("pendrel-probe-form.png");
+    EXPECT_TRUE(form->Widget()->grab().save(path));
+}
+
+TEST_F(Forms, TabWalksTheTabOrderOfEachParentAndFiresFocusEnterEvents)
+{
+    ShowAndSettle();
+    for (int i = 0; i < 6; ++i)
+        PressKey(Qt::Key_Tab);
+    // The group box's controls first (the legend is no tab stop), then the form's.
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter Pick", "enter Check1", "enter Go", "enter Quit", "enter Ok",
+                                             "enter Name1"}));
+    Log.clear();
+    PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter Ok"}));
+
+    // Focus coming back to the same control is no new entry.
+    Log.clear();
+    Find<TButton>("Ok")->SetFocus();
+    Settle();
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(Forms, EnterPressesTheFocusedButtonElseTheDefaultAndEscTheCancelButton)
+{
+    struct Case {
+        const char* focus;
+        int key;
+        const char* pressed;
+    };
+    const Case cases[] = {
+        {"Name1", Qt::Key_Return, "click Go"},  {"Check1", Qt::Key_Return, "click Go"},
+        {"Check1", Qt::Key_Enter, "click Go"},  {"Pick", Qt::Key_Return, "click Pick"},
+        {"Quit", Qt::Key_Return, "click Quit"}, {"Name1", Qt::Key_Escape, "click Quit"},
+        {"Go", Qt::Key_Escape, "click Quit"},
+    };
+    ShowAndSettle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(c.key));
+        Find<TWinControl>(c.focus)->SetFocus();
+        Settle();
+        Log.clear();
+        PressKey(c.key);
+        EXPECT_EQ(Log, (std::vector<std::string>{c.pressed}));
+    }
+    // A disabled default button is not pressed.
+    Find<TButton>("Go")->SetEnabled(false);
+    Find<TEdit>("Name1")->SetFocus();
+    Settle();
+    Log.clear();
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(Forms, UserInputRunsTheSameEventsAsCode)
+{
+    ShowAndSettle();
+    auto* edit = Find<TEdit>("Name1");
+    auto* check = Find<TCheckBox>("Check1");
+    edit->SetFocus();
+    Settle();
+    Log.clear();
+    PressKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(edit->Text(), "a");
+    static_cast<QCheckBox*>(check->Widget())->click();
+    EXPECT_FALSE(check->Checked());
+    EXPECT_EQ(Log, (std::vector<std::string>{"change Name1", "click Check1"}));
+
+    // Code reaches the widget and runs the events once.
+    Log.clear();
+    edit->SetText("from code");
+    check->SetChecked(true);
+    EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), QString("from code"));
+    EXPECT_TRUE(static_cast<QCheckBox*>(check->Widget())->isChecked());
+    EXPECT_EQ(Log, (std::vector<std::string>{"change Name1", "click Check1"}));
+}
+
+TEST_F(Forms, CloseAsksTheCloseQueryAndEndsTheApplicationForTheMainForm)
+{
+    ShowAndSettle();
+    form->AllowClose = false;
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(application.Terminated());
+
+    form->AllowClose = true;
+    form->Widget()->close();  // as the window's close button does
+    Settle();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->Widget()->isVisible());
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_EQ(Log, (std::vector<std::string>{"close query", "close query"}));
+}
+
+TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
+{
+    // A second form of the class, so that the main form stays out of it.
+    auto owned = std::make_unique<TProbeForm>(nullptr);
+    TProbeForm* second = owned.get();
+    second->ReadDescription(ProbeDescription);
+    // Through the seam, the answer presses a button of the shown form.
+    application.Seams().ShowModal = [](TCustomForm& shown) {
+        EXPECT_TRUE(shown.Visible());
+        EXPECT_TRUE(shown.Modal());
+        dynamic_cast<TButton*>(shown.FindComponent("Ok"))->Click();
+    };
+    EXPECT_EQ(second->ShowModal(), mrOk);
+    EXPECT_FALSE(second->Visible());
+
+    application.Seams().ShowModal = [](TCustomForm& shown) { shown.Close(); };
+    EXPECT_EQ(second->ShowModal(), mrCancel);
+
+    // The real modal run, ended by a press from inside the event loop.
+    application.Seams().ShowModal = nullptr;
+    QTimer::singleShot(0, [second] { dynamic_cast<TButton*>(second->FindComponent("Ok"))->Click(); });
+    EXPECT_EQ(second->ShowModal(), mrOk);
+    EXPECT_EQ(second->Widget()->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(second->Widget()->isVisible());
+
+    // Esc presses the cancel button, whose modal result ends the run. (A run that
+    // failed to end is ended with mrAbort, so the suite cannot hang.)
+    QTimer::singleShot(0, [second] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(second->Widget(), &escape);
+    });
+    QTimer::singleShot(5000, second->Widget(), [second] { second->SetModalResult(mrAbort); });
+    Log.clear();
+    EXPECT_EQ(second->ShowModal(), mrCancel);
+    EXPECT_EQ(Log, (std::vector<std::string>{"click Quit", "close query"}));
+}
+
+TEST_F(Forms, OnDestroyRunsWhileTheFormIsWhole)
+{
+    struct TDestroyProbe {
+        TCustomForm* form;
+        std::string seen;
+        void Destroyed(TObject*) { seen = dynamic_cast<TEdit*>(form->FindComponent("Name1"))->Text(); }
+    };
+    auto* doomed = new TProbeForm(nullptr);
+    doomed->ReadDescription(ProbeDescription);
+    doomed->Show();
+    Settle();
+    dynamic_cast<TEdit*>(doomed->FindComponent("Name1"))->SetText("still here");
+    TDestroyProbe probe{doomed, {}};
+    doomed->SetOnDestroy(TNotifyEvent::Make<&TDestroyProbe::Destroyed>(&probe));
+    delete doomed;
+    EXPECT_EQ(probe.seen, "still here");
+}
+
+TEST(FormsOwnedByTheApplication, AreDestroyedWithIt)
+{
+    struct TDestroyProbe {
+        int count = 0;
+        void Destroyed(TObject*) { ++count; }
+    } probe;
+    {
+        TApplication application;
+        for (int i = 0; i < 2; ++i) {
+            auto* form = application.CreateForm<TProbeForm>();
+            form->ReadDescription(ProbeDescription);
+            form->SetName("Form" + std::to_string(i));
+            form->SetOnDestroy(TNotifyEvent::Make<&TDestroyProbe::Destroyed>(&probe));
+            form->Show();
+        }
+        EXPECT_EQ(application.MainForm()->Name(), "Form0");
+        Settle();
+    }
+    EXPECT_EQ(probe.count, 2);
+    EXPECT_EQ(Application, nullptr);
+}
+
+} // namespace
