@@ -152,6 +152,10 @@ TEST(IniText, NewSectionsAndKeysFollowTheFilesConventions)
     ASSERT_TRUE(crlf.WriteString("C", "k", "v"));
     EXPECT_EQ(crlf.Text(), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nk=v\r\n");
 
+    TIniText loneCr("[A]\nx=1\r");
+    ASSERT_TRUE(loneCr.WriteString("B", "k", "v"));
+    EXPECT_EQ(TIniText(loneCr.Text()).ReadString("A", "x", ""), "1\r");
+
     TIniText fresh;
     ASSERT_TRUE(fresh.WriteString("S", "k", "v"));
     EXPECT_EQ(fresh.Text(), "[S]\nk=v\n");

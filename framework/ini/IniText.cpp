@@ -120,8 +120,10 @@ std::size_t TIniText::BodyEnd(std::size_t header) const
 
 std::size_t TIniText::NewLine(std::size_t at, std::string text)
 {
-    if (at == FLines.size() && !FLines.empty() && FLines.back().End.empty())
-        FLines.back().End = FDefaultEnd;
+    if (at == FLines.size() && !FLines.empty() && FLines.back().End.empty()) {
+        // A last line ending in a lone CR would lose it to a following LF.
+        FLines.back().End = !FLines.back().Text.empty() && FLines.back().Text.back() == '\r' ? "\r\n" : FDefaultEnd;
+    }
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), ParseLine(std::move(text), FDefaultEnd));
     return at;
 }
