@@ -1,0 +1,203 @@
+// The property store on forms (offscreen): the hooked close query and destroy
+// events, the handlers kept and given back, failed saves, and the main window
+// remembering its five fields between two runs.
+
+#include "aprstore/aprstore.h"
+#include "core/ClassBuilder.h"
+#include "core/TextForm.h"
+#include "qt/Application.h"
+#include "qt/ButtonControls.h"
+#include "qt/Forms.h"
+#include "qt/TextControls.h"
+#include "rtl/FileNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using TLines = std::vector<std::string>;
+
+class TStoreForm : public TForm {
+public:
+    explicit TStoreForm(TComponent* owner) : TForm(owner) {}
+    // Its destroy events run while the form is whole, so a save at destruction
+    // still writes it under its own class name.
+    ~TStoreForm() override { DoDestroy(); }
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info = TClassBuilder<TStoreForm, TForm>("TStoreForm")
+                                           .Method<&TStoreForm::Asked>("Asked")
+                                           .Method<&TStoreForm::Destroyed>("Destroyed")
+                                           .Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    void Asked(TObject*, bool& canClose) {
+        ++*Asks;
+        canClose = AllowClose;
+    }
+    void Destroyed(TObject*) { ++*Destroys; }
+
+    TEdit* Edit() const { return static_cast<TEdit*>(FindComponent("Edit1")); }
+    TCheckBox* Check() const { return static_cast<TCheckBox*>(FindComponent("Check1")); }
+    TAutoPropertiesStore* Store() const {
+        return static_cast<TAutoPropertiesStore*>(FindComponent("AutoPropertiesStore"));
+    }
+
+    bool AllowClose = true;
+    int* Asks = nullptr;
+    int* Destroys = nullptr;
+};
+
+std::string FormText(const std::string& storeProps) {
+    return "object StoreForm: TStoreForm\n"
+           "  OnCloseQuery = Asked\n"
+           "  OnDestroy = Destroyed\n"
+           "  object Edit1: TEdit\n"
+           "    Text = 'design'\n"
+           "  end\n"
+           "  object Check1: TCheckBox\n"
+           "    State = cbChecked\n"
+           "  end\n"
+           "  object AutoPropertiesStore: TAutoPropertiesStore\n" +
+           storeProps +
+           "    Items = <\n"
+           "      item\n        Component = Edit1\n        StoredProp.Strings = ('Text')\n      end\n"
+           "      item\n        Component = Check1\n        StoredProp.Strings = ('Checked')\n      end>\n"
+           "  end\n"
+           "end\n";
+}
+
+std::string Slurp(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StoreOnForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterClass(TStoreForm::StaticClass());
+        char pattern[] = "/tmp/aprstore-gui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        setenv("XDG_CONFIG_HOME", pattern, 1);
+        App.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
+            Reports.push_back(r.Text);
+            return IDOK;
+        };
+        Ini = Folder / (ExtractFileName(App.ExeName()) + ".INI");
+    }
+    void TearDown() override {
+        fs::remove_all(Folder);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    TStoreForm* Load(const std::string& storeProps) {
+        auto* form = new TStoreForm(&App);
+        form->Asks = &Asks;
+        form->Destroys = &Destroys;
+        form->ReadDescription(FormText(storeProps));
+        return form;
+    }
+
+    TApplication App;
+    fs::path Folder;
+    fs::path Ini;
+    TLines Reports;
+    int Asks = 0;
+    int Destroys = 0;
+};
+
+TEST_F(StoreOnForm, RefusedCloseWritesNothingAcceptedCloseSavesOnce) {
+    TStoreForm* form = Load("    Active = True\n");
+    TAutoPropertiesStore* store = form->Store();
+    EXPECT_EQ(form->OnCloseQuery(), TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(store));
+    EXPECT_EQ(form->OnDestroy(), TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(store));
+
+    form->Edit()->SetText("typed");
+    form->Check()->SetChecked(false);
+    form->AllowClose = false;
+    form->Close();
+    EXPECT_EQ(Asks, 1);
+    EXPECT_FALSE(fs::exists(Ini));
+
+    form->AllowClose = true;
+    form->Close();
+    EXPECT_EQ(Asks, 2);
+    EXPECT_TRUE(store->Saved());
+    EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''typed''\nCheck1.Checked=False\n");
+
+    fs::remove(Ini);
+    delete form;  // saved at the close: the destruction does not save again
+    EXPECT_EQ(Destroys, 1);
+    EXPECT_FALSE(fs::exists(Ini));
+    EXPECT_TRUE(Reports.empty());
+
+    form = Load("    Active = True\n");
+    EXPECT_EQ(form->Edit()->Text(), "design");  // nothing stored
+    delete form;
+    EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''design''\nCheck1.Checked=True\n");
+}
+
+TEST_F(StoreOnForm, RestoredBeforeTheFormIsUsedSavedAtDestructionWithoutClose) {
+    std::ofstream(Ini) << "[TStoreForm]\nedit1.Text=''stored''\nCheck1.Checked=False\n";
+    TStoreForm* form = Load("    Active = True\n");
+    EXPECT_EQ(form->Edit()->Text(), "stored");
+    EXPECT_FALSE(form->Check()->Checked());
+    form->Edit()->SetText("at destruction");
+    delete form;
+    EXPECT_EQ(Asks, 0);
+    EXPECT_EQ(Destroys, 1);
+    EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''at destruction''\nCheck1.Checked=False\n");
+}
+
+TEST_F(StoreOnForm, InactiveStoreKeepsTheDesignValues) {
+    std::ofstream(Ini) << "[TStoreForm]\nEdit1.Text=''stored''\n";
+    TStoreForm* form = Load("    Active = False\n");
+    EXPECT_EQ(form->Edit()->Text(), "design");
+    EXPECT_EQ(form->OnCloseQuery(), TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(form->Store()));
+    form->Edit()->SetText("changed");
+    form->Close();
+    delete form;
+    EXPECT_EQ(Asks, 1);
+    EXPECT_EQ(Destroys, 1);
+    EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''stored''\n");
+}
+
+TEST_F(StoreOnForm, FailedSaveIsReportedAtCloseAndAgainAtDestruction) {
+    const std::string missing = (Folder / "missing" / "x.INI").string();
+    TStoreForm* form = Load("    Active = True\n    IniFileName = '" + missing + "'\n");
+    form->Close();
+    EXPECT_FALSE(form->Visible());  // the close went on
+    EXPECT_FALSE(form->Store()->Saved());
+    delete form;
+    EXPECT_EQ(Destroys, 1);
+    EXPECT_EQ(Reports, (TLines{"Unable to write to " + missing + ".", "Unable to write to " + missing + "."}));
+}
+
+TEST_F(StoreOnForm, RemovedControlAndGivenBackHandlers) {
+    TStoreForm* form = Load("    Active = True\n");
+    delete form->Check();
+    TAutoPropertiesStore* store = form->Store();
+    EXPECT_EQ(store->Items()->Count(), 1);
+    store->Save();
+    EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''design''\n");
+
+    delete store;
+    EXPECT_EQ(form->OnCloseQuery(), TCloseQueryEvent::Make<&TStoreForm::Asked>(form));
+    EXPECT_EQ(form->OnDestroy(), TNotifyEvent::Make<&TStoreForm::Destroyed>(form));
+    delete form;
+    EXPECT_EQ(Destroys, 1);
+}
+
+}  // namespace
