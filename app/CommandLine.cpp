@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "About.h"
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "TagRead.h"
@@ -399,6 +400,15 @@ std::optional<TWindowRequest> WindowRequest(int argc, char** argv)
     if (argc == 3)
         request.Playlist = argv[2];
     return request;
+}
+
+TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& request)
+{
+    TMainForm* form = application.CreateForm<TMainForm>();
+    application.CreateForm<TAboutBox>();
+    if (request.Playlist)
+        form->InputFile()->SetText(*request.Playlist);
+    return form;
 }
 
 std::string CommandLineHelp()

@@ -68,6 +68,15 @@ struct TWindowRequest {
 };
 std::optional<TWindowRequest> WindowRequest(int argc, char** argv);
 
+class TApplication;
+class TMainForm;
+
+// The windows the entry makes for a window request: the main window, whose store
+// restores the remembered fields while it loads, and the hidden About box. Then a
+// playlist of the request replaces the remembered InputFile, so the file manager's
+// choice wins. Raises what the descriptions' loading raises.
+TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& request);
+
 // The whole command line; returns the exit status.
 int RunCommandLine(int argc, char** argv);
 
