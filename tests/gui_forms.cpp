@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <memory>
 #include <string>
@@ -410,6 +413,73 @@ TEST(FormsOwnedByTheApplication, AreDestroyedWithIt)
     }
     EXPECT_EQ(probe.count, 2);
     EXPECT_EQ(Application, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The program's main window description without its property store, which belongs
+// to another suite and would read the settings folder.
+std::string MainWindowDescriptionWithoutStore()
+{
+    QFile file(":/TagRead.form");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::string text;
+    bool skipping = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::string bare = line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1);
+        if (bare.rfind("  object AutoPropertiesStore", 0) == 0)
+            skipping = true;
+        if (!skipping)
+            text += line + "\n";
+        if (skipping && bare == "  end")
+            skipping = false;
+    }
+    return text;
+}
+
+// The program's own main window description, shown through a stand-in that
+// publishes its handler names: every focus entry is logged by the control's name.
+class TMainFormStandIn : public TForm {
+public:
+    explicit TMainFormStandIn(TComponent* owner) : TForm(owner) {}
+    static const TClassInfo& StaticClass()
+    {
+        static const TClassInfo info = [] {
+            TClassBuilder<TMainFormStandIn, TForm> b("TMainForm");
+            for (const char* name : {"ShowExemple", "FormCreate", "InputButtonClick", "OutputButtonClick",
+                                     "ThenViewClick", "GetListButtonClick", "CloseButtonClick", "QButtonClick"})
+                b.Method<&TMainFormStandIn::Ignored>(name);
+            for (const char* name : {"InputFileEnter", "InButtonEnter", "OutputFileEnter", "FmtTitleEnter",
+                                     "DelSpacesEnter", "GetListButtonEnter", "CloseButtonEnter", "QButtonEnter"})
+                b.Method<&TMainFormStandIn::Entered>(name);
+            return b.Build();
+        }();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+    void Ignored(TObject*) {}
+    void Entered(TObject* sender) { Log.push_back(NameOf(sender)); }
+};
+
+TEST(MainWindowDescription, TakesTheFocusInTabOrderAcrossItsGroupBoxes)
+{
+    TApplication application;
+    Log.clear();
+    auto* form = application.CreateForm<TMainFormStandIn>();
+    form->ReadDescription(MainWindowDescriptionWithoutStore());
+    form->Show();
+    Settle();
+    for (int i = 0; i < 10; ++i)
+        PressKey(Qt::Key_Tab);
+    // ThenView has no focus handler; the legends and the preview are no tab stops.
+    EXPECT_EQ(Log, (std::vector<std::string>{"InputFile", "InButton", "OutputFile", "OutButton", "FmtTitle",
+                                             "DelSpaces", "GetListButton", "CloseButton", "QButton", "InputFile"}));
+    EXPECT_EQ(form->Widget()->size(), QSize(378, 427));
+    EXPECT_TRUE(form->Widget()->grab().save(QDir::temp().filePath("pendrel-main-window.png")));
 }
 
 } // namespace
