@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -322,6 +323,45 @@ TEST_F(CommandLine, ViewOpensTheListWithTheDesktopsHandler)
     EXPECT_EQ(failed.Status, ExitFailed);
     EXPECT_EQ(failed.Err, "pendrel: Ошибка открытия выходного файла для его просмотра!\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST_F(CommandLine, DefaultsComeFromTheWindowsSettingsWhichStayUntouched)
+{
+    const std::string settings = Dir / "config/pendrel.INI";
+    const std::string text = "[TMainForm]\r\nInputFile.Text=''elsewhere.m3u''\r\nOutputFile.Text=''remembered''\r\n"
+                             "FmtTitle.Text=''%d %2:.6s''\r\nDelSpaces.Checked=False\r\nThenView.Checked=True\r\n";
+    WriteFileBytes(settings, text);
+    const TOutcome run = Pendrel({"music/list.m3u"});
+    EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    // Untrimmed, as remembered; and ThenView is no default for --view.
+    EXPECT_EQ(ReadFileBytes(Dir / "remembered.txt"), "1 Fields\r\n2   Padd\r\n");
+
+    // Options win over the remembered values.
+    EXPECT_EQ(Pendrel({"--trim", "-f", "%2:.6s", "-o", "-", "music/list.m3u"}).Out, "Fields\r\nPadded\r\n");
+    EXPECT_EQ(ReadFileBytes(settings), text);
+}
+
+TEST_F(CommandLine, NoSettingsFileIsCreated)
+{
+    EXPECT_EQ(Pendrel({"-o", "list", "music/list.m3u"}).Status, ExitAllRead);
+    EXPECT_FALSE(Exists("config/pendrel.INI"));
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST_F(CommandLine, DamagedSettingsGiveAWarningAndTheBuiltInDefaults)
+{
+    const std::string settings = Dir / "config/pendrel.INI";
+    const std::string text = "[TMainForm]\r\nOutputFile.Text=''remembered''\r\nFmtTitle.Text=''%d''\r\n"
+                             "DelSpaces.Checked=Maybe\r\n";
+    WriteFileBytes(settings, text);
+    const TOutcome run = Pendrel({"-o", "list", "music/list.m3u"});
+    EXPECT_EQ(run.Status, ExitAllRead);
+    EXPECT_EQ(run.Err.rfind("pendrel: warning: the settings file cannot be read (", 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+    EXPECT_FALSE(Exists("remembered.txt"));
+    EXPECT_EQ(ReadFileBytes(settings), text);
 }
 
 TEST(CommandLineParse, ClustersAttachedValuesAndTheEndOfOptions)
