@@ -2,8 +2,10 @@
 // run as a process, `pendrel -q -y -o out.txt list.m3u`, against the least any
 // program must do for the same tags (open, seek to the end, read, close each listed
 // file) and against a common tag tool printing the same fields with a format, when
-// one is installed. The ratios are printed at the end; the goal for the first is 1.2
-// or below. The program's start alone (an empty playlist) is timed as well.
+// one is installed. The ratios are printed at the end, the first also from runs made
+// in pairs (less open to a machine busy with other work); the goal for it is 1.2 or
+// below. The program's start alone (an empty playlist) is timed as well: it is the
+// part of the ratio that the run itself does not control.
 //
 // The program is found beside this benchmark's build folder (../app/pendrel), or
 // where PENDREL_BINARY points.
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -141,28 +144,59 @@ void PendrelRun(benchmark::State& state)
 
 // The least a program can do for the same tags: the playlist read, and each file
 // opened, its end found, its last 128 bytes read and the file closed.
+long ReadTagsMinimally()
+{
+    std::ifstream in(Corpus().Root / "list.m3u", std::ios::binary);
+    const std::string folder = Corpus().Root.string() + "/";
+    std::string line;
+    long tagged = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const int fd = ::open((folder + line).c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        char tag[128];
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size >= 128 && ::pread(fd, tag, sizeof tag, size - 128) == 128 && tag[0] == 'T')
+            ++tagged;
+        ::close(fd);
+    }
+    return tagged;
+}
+
 void MinimalLoop(benchmark::State& state)
 {
-    const fs::path playlist = Corpus().Root / "list.m3u";
-    const std::string folder = Corpus().Root.string() + "/";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadTagsMinimally());
+}
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The program and the minimal loop one after the other in each iteration, so that
+// a machine busy with other work slows both alike; the ratio is the median of the
+// iterations' ratios.
+void PairedRatio(benchmark::State& state)
+{
+    const std::string binary = PendrelBinary();
+    std::vector<double> ratios;
     for (auto _ : state) {
-        std::ifstream in(playlist, std::ios::binary);
-        std::string line;
-        long tagged = 0;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            const int fd = ::open((folder + line).c_str(), O_RDONLY);
-            if (fd < 0)
-                continue;
-            char tag[128];
-            const off_t size = ::lseek(fd, 0, SEEK_END);
-            if (size >= 128 && ::pread(fd, tag, sizeof tag, size - 128) == 128 && tag[0] == 'T')
-                ++tagged;
-            ::close(fd);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadTagsMinimally());
+        const auto middle = std::chrono::steady_clock::now();
+        if (RunProcess({binary, "-q", "-y", "-o", "out.txt", "list.m3u"}, Corpus().Root / "stdout.txt") != 0) {
+            state.SkipWithError("pendrel failed");
+            return;
         }
-        benchmark::DoNotOptimize(tagged);
+        const auto end = std::chrono::steady_clock::now();
+        ratios.push_back(Seconds(end - middle) / Seconds(middle - start));
+        state.SetIterationTime(Seconds(end - middle));
     }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 void TagTool(benchmark::State& state)
@@ -211,6 +245,7 @@ BENCHMARK(MinimalLoop)->Apply([](auto* b) { WholeRuns(b, 12); });
 BENCHMARK(PendrelRun)->Apply([](auto* b) { WholeRuns(b, 12); });
 BENCHMARK(TagTool)->Apply([](auto* b) { WholeRuns(b, 6); });
 BENCHMARK(PendrelStart)->Apply([](auto* b) { WholeRuns(b, 12); });
+BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -218,7 +253,11 @@ public:
     {
         for (const Run& run : runs) {
             const bool single = run.run_type == Run::RT_Iteration;
-            if (run.error_occurred || !(single || run.aggregate_name == "min"))
+            if (run.error_occurred)
+                continue;
+            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+                FPairedRatio = ratio->second.value;
+            if (!(single || run.aggregate_name == "min"))
                 continue;
             const double time = run.GetAdjustedRealTime();
             auto [it, added] = FTimes.try_emplace(run.run_name.function_name, time);
@@ -237,6 +276,8 @@ public:
                 std::printf("%s / %s = %.2f\n", name, base, a->second / b->second);
         };
         ratio("PendrelRun", "MinimalLoop");
+        if (FPairedRatio > 0)
+            std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f\n", FPairedRatio);
         ratio("PendrelRun", "TagTool");
         for (const auto& [name, time] : FTimes)
             std::printf("fastest %s: %.1f ms\n", name.c_str(), time);
@@ -244,6 +285,7 @@ public:
 
 private:
     std::map<std::string, double> FTimes;
+    double FPairedRatio = 0;
 };
 
 } // namespace
