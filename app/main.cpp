@@ -1,12 +1,52 @@
-// The program's entry: no arguments open the window, arguments run the command line.
+// The program's entry, Pendrel: no arguments open the window, arguments run the
+// command line (CommandLine.h decides which).
+#include "About.h"
 #include "CommandLine.h"
+#include "TagRead.h"
 
-#include <cstdio>
+#include "qt/Application.h"
+#include "qt/Display.h"
+#include "qt/TextControls.h"
+
+#include <exception>
+
+namespace {
+
+constexpr const char* NoDisplayAdvice =
+    "to make a list without a window, give pendrel a playlist on the command line (pendrel --help)";
+
+int RunWindow(int& argc, char** argv, const TWindowRequest& request)
+{
+    if (!StartWidgets(argc, argv, NoDisplayAdvice))
+        return 1;
+    int status = 0;
+    {
+        TApplication application;
+        try {
+            TMainForm* form = application.CreateForm<TMainForm>();
+            application.CreateForm<TAboutBox>();
+            // Given on the command line, the playlist wins over the remembered one.
+            if (request.Playlist)
+                form->InputFile()->SetText(*request.Playlist);
+        } catch (const std::exception& error) {
+            // A window that cannot be made from its description: the standard
+            // report, and nothing to run.
+            application.ShowException(error);
+            status = 1;
+        }
+        if (status == 0)
+            application.Run();
+    }
+    StopWidgets();
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!WindowRequest(argc, argv))
+    const std::optional<TWindowRequest> window = WindowRequest(argc, argv);
+    if (!window)
         return RunCommandLine(argc, argv);
-    std::fputs("pendrel: the window is not built yet\n", stderr);
-    return 1;
+    return RunWindow(argc, argv, *window);
 }

@@ -1,0 +1,42 @@
+#include "About.h"
+
+#include "aurllabl.h"
+
+#include "core/ClassBuilder.h"
+#include "qt/ShadowLabel.h"
+
+TAboutBox* AboutBox = nullptr;
+
+const TClassInfo& TAboutBox::StaticClass()
+{
+    static const TClassInfo info =
+        TClassBuilder<TAboutBox, TForm>("TAboutBox").Method<&TAboutBox::OKButtonClick>("OKButtonClick").Build();
+    return info;
+}
+
+const TClassInfo& TAboutBox::ClassType() const
+{
+    return StaticClass();
+}
+
+TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
+{
+    // The box's own control classes, which its description names.
+    RegisterClass(TAutoURLLabel::StaticClass());
+    RegisterClass(TShadowLabel::StaticClass());
+    RegisterClass(StaticClass());
+    LoadDescription("About.form");
+    if (AboutBox == nullptr)
+        AboutBox = this;
+}
+
+TAboutBox::~TAboutBox()
+{
+    if (AboutBox == this)
+        AboutBox = nullptr;
+}
+
+void TAboutBox::OKButtonClick(TObject*)
+{
+    Close();
+}

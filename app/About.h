@@ -1,0 +1,20 @@
+#pragma once
+// The About box: the program's name, version, mail link and copyright line. Made
+// once at start, hidden, and shown modally as often as asked.
+
+#include "qt/Forms.h"
+
+class TAboutBox : public TForm {
+public:
+    // Reads the box's description (resources/About.form) into the new form.
+    explicit TAboutBox(TComponent* owner);
+    ~TAboutBox() override;
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override;
+
+    void OKButtonClick(TObject* sender);
+};
+
+// The program's About box, while it exists.
+extern TAboutBox* AboutBox;

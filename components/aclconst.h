@@ -1,0 +1,16 @@
+#pragma once
+// Constants of the link label: its cursor's number in the application's cursor
+// table and the resource that cursor is loaded from.
+
+#include "core/Graphics.h"
+
+// The pointing hand shown over a link label.
+constexpr TCursor crAutoURLLabel = -1101;
+
+// The cursor resource's name, and where the program's resources keep it: a 32 x 32
+// one-bit picture with its mask, the hot spot at the top left corner.
+constexpr const char* AutoURLLabelCursorName = "AUTOURLLABELCURSOR";
+constexpr const char* AutoURLLabelCursorImage = ":/cursors/linkhand.png";
+constexpr const char* AutoURLLabelCursorMask = ":/cursors/linkhand_mask.png";
+constexpr int AutoURLLabelCursorHotX = 0;
+constexpr int AutoURLLabelCursorHotY = 0;
