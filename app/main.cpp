@@ -23,11 +23,8 @@ int RunWindow(int& argc, char** argv, const TWindowRequest& request)
     {
         TApplication application;
         try {
-            TMainForm* form = application.CreateForm<TMainForm>();
-            application.CreateForm<TAboutBox>();
             // Given on the command line, the playlist wins over the remembered one.
-            if (request.Playlist)
-                form->InputFile()->SetText(*request.Playlist);
+            CreateMainWindows(application, request);
         } catch (const std::exception& error) {
             // A window that cannot be made from its description: the standard
             // report, and nothing to run.
