@@ -380,7 +380,10 @@ TEST_F(Forms, OnDestroyRunsWhileTheFormIsWhole)
     struct TDestroyProbe {
         TCustomForm* form;
         std::string seen;
-        void Destroyed(TObject*) { seen = dynamic_cast<TEdit*>(form->FindComponent("Name1"))->Text(); }
+        void Destroyed(TObject*)
+        {
+            seen = form->ClassName() + " " + dynamic_cast<TEdit*>(form->FindComponent("Name1"))->Text();
+        }
     };
     auto* doomed = new TProbeForm(nullptr);
     doomed->ReadDescription(ProbeDescription);
@@ -389,8 +392,10 @@ TEST_F(Forms, OnDestroyRunsWhileTheFormIsWhole)
     dynamic_cast<TEdit*>(doomed->FindComponent("Name1"))->SetText("still here");
     TDestroyProbe probe{doomed, {}};
     doomed->SetOnDestroy(TNotifyEvent::Make<&TDestroyProbe::Destroyed>(&probe));
-    delete doomed;
-    EXPECT_EQ(probe.seen, "still here");
+    // Deleted as a plain component, as an owner deletes it: the handler still sees
+    // the derived class (a property store names its section after it).
+    delete static_cast<TComponent*>(doomed);
+    EXPECT_EQ(probe.seen, "TProbeForm still here");
 }
 
 TEST(FormsOwnedByTheApplication, AreDestroyedWithIt)

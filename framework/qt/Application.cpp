@@ -51,7 +51,7 @@ const TClassInfo& TApplication::ClassType() const
 }
 
 TApplication::TApplication(TComponent* owner)
-    : TComponent(owner), FTitle(TitleFromExeName(RunningExeName())), FExeName(RunningExeName())
+    : TComponent(owner), FTitle(TitleFromExeName(RunningExeName())), FExeName(RunningExeName()), FPrevious(Application)
 {
     Application = this;
 }
@@ -67,7 +67,7 @@ TApplication::~TApplication()
     FMainForm = nullptr;
     FActiveForm = nullptr;
     if (Application == this)
-        Application = nullptr;
+        Application = FPrevious;
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation)

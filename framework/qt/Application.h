@@ -105,9 +105,11 @@ private:
     std::string FHint;
     TNotifyEvent FOnHint;
     TTestSeams FSeams;
+    TApplication* FPrevious = nullptr;
 };
 
-// The one application object, set while a TApplication exists.
+// The one application object, set while a TApplication exists (the latest one made,
+// when a test makes a second one for a while).
 extern TApplication* Application;
 
 template <class T>

@@ -130,6 +130,23 @@ TCustomForm::~TCustomForm()
     DestroyComponents();
 }
 
+void TCustomForm::operator delete(TCustomForm* form, std::destroying_delete_t)
+{
+    form->DoDestroy();
+    form->~TCustomForm();
+    ::operator delete(form);
+}
+
+void* TCustomForm::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void TCustomForm::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}
+
 void TCustomForm::LoadDescription(const std::string& resourceName)
 {
     const std::string path = resourceName.rfind(":/", 0) == 0 ? resourceName : ":/" + resourceName;

@@ -7,6 +7,7 @@
 #include "core/Classes.h"
 #include "qt/Controls.h"
 
+#include <new>
 #include <string>
 
 class QEventLoop;
@@ -29,8 +30,16 @@ constexpr TModalResult mrNo = 7;
 class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* owner);
-    // Runs OnDestroy, then destroys what the form owns while the form is still whole.
+    // Runs OnDestroy (unless the delete below ran it), then destroys what the form
+    // owns while the form is still whole.
     ~TCustomForm() override;
+    // A form on the heap (made by CreateForm, owned, or new) runs OnDestroy before
+    // any destructor: its handlers, and the class name they may ask for, still see
+    // the whole derived form. Deleting through a base pointer gets here too.
+    void operator delete(TCustomForm* form, std::destroying_delete_t);
+    static void* operator new(std::size_t size);
+    // Frees the memory of a form whose constructor failed (no destructor runs then).
+    static void operator delete(void* memory);
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override;
