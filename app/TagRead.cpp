@@ -4,6 +4,8 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 
+#include "aprstore/aprstore.h"
+
 #include "core/ClassBuilder.h"
 #include "qt/Application.h"
 #include "qt/ButtonControls.h"
@@ -119,6 +121,8 @@ const TClassInfo& TMainForm::ClassType() const
 TMainForm::TMainForm(TComponent* owner) : TForm(owner)
 {
     (void)MainFormRegistered;
+    // The description names the property store; its unit must be part of the program.
+    RegisterClass(TAutoPropertiesStore::StaticClass());
     LoadDescription(DescriptionResource);
     if (MainForm == nullptr)
         MainForm = this;
