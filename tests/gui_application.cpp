@@ -13,6 +13,9 @@
 #include "rtl/Exceptions.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -289,6 +292,52 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
     ASSERT_EQ(asked[0].Filters.size(), 2u);
     EXPECT_EQ(asked[0].Filters[1].Patterns, std::vector<std::string>{"*"});
     EXPECT_FALSE(asked[0].Options.Contains(ofFileMustExist));
+}
+
+// The real dialog, answered from inside its own event loop (and ended by force if
+// that ever fails): its filters keep their texts, "All files" matches names
+// without an extension, and a name that does not exist yet is accepted.
+TEST(ScreenOpenDialog, KeepsTheFilterTextsAndAcceptsANewName)
+{
+    char pattern[] = "/tmp/pendrel-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+
+    TApplication application;
+    TOpenDialog dialog(nullptr);
+    dialog.SetTitle("Выбор выходного файла");
+    dialog.SetFilter("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    dialog.SetFilterIndex(2);
+    dialog.SetInitialDir(folder);
+    dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofNoChangeDir});
+
+    QStringList shownFilters;
+    QStringList matching;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        title = box->windowTitle();
+        if (auto* types = box->findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count(); ++i)
+                shownFilters << types->itemText(i);
+        }
+        if (auto* model = box->findChild<QFileSystemModel*>())
+            matching = model->nameFilters();
+        box->selectFile(QString::fromStdString(folder + "/new list.txt"));
+        static_cast<QDialog*>(box)->accept();
+    });
+    QTimer::singleShot(5000, [] {
+        if (QWidget* stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), folder + "/new list.txt");
+    EXPECT_EQ(title, QString("Выбор выходного файла"));
+    EXPECT_EQ(shownFilters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*.*)"}));
+    EXPECT_EQ(matching, QStringList{"*"});  // the chosen "All files" entry
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(ShellLinks, TellLinksFromFileNamesAndGiveFilesAnEncodedUrl)
