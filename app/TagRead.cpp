@@ -41,11 +41,7 @@ public:
 
     void ShowGauge() override { FForm.ProgressBar1()->Show(); }
     void SetGaugeProgress(int percent) override { FForm.ProgressBar1()->SetProgress(percent); }
-    void HideGauge() override
-    {
-        FForm.ProgressBar1()->Hide();
-        FForm.ProgressBar1()->SetProgress(0);
-    }
+    void HideGauge() override { FForm.ProgressBar1()->Hide(); }
     void StartWait() override { Screen->StartWait(); }
     void StopWait() override { Screen->StopWait(); }
     void SetStatusText(const std::string& text) override { FForm.SetStatusText(text); }
