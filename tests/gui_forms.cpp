@@ -375,6 +375,28 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
     EXPECT_EQ(Log, (std::vector<std::string>{"click Quit", "close query"}));
 }
 
+TEST_F(Forms, AFocusedControlCanBeDestroyedAtRunTime)
+{
+    ShowAndSettle();
+    // One the form owns, and one that nothing owns, so that only its parent knows.
+    Find<TEdit>("Name1")->SetFocus();
+    Settle();
+    delete Find<TEdit>("Name1");
+    auto* loose = new TEdit(nullptr);
+    loose->SetParent(Find<TGroupBox>("Box1"));
+    loose->SetFocus();
+    Settle();
+    EXPECT_EQ(form->ActiveControl(), loose);
+    delete Find<TGroupBox>("Box1");  // with the controls it still holds
+    delete loose;
+    Settle();
+    EXPECT_EQ(form->FindComponent("Name1"), nullptr);
+    Find<TButton>("Go")->SetFocus();
+    Settle();
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(form->ActiveControl(), Find<TButton>("Quit"));
+}
+
 TEST_F(Forms, OnDestroyRunsWhileTheFormIsWhole)
 {
     struct TDestroyProbe {

@@ -697,6 +697,11 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    // Deleting the widgets below moves the focus: nothing of this control may take
+    // part in that, and the form must not remember it as its active control.
+    Destroying();
+    if (TCustomForm* form = GetParentForm(); form != nullptr && form != this)
+        form->ForgetControl(this);
     for (TControl* child : FControls) {
         child->DestroyWidget();
         child->FParent = nullptr;

@@ -465,6 +465,16 @@ void TCustomForm::FocusEntered(TWinControl* control)
     }
 }
 
+void TCustomForm::ForgetControl(TWinControl* control)
+{
+    for (TWinControl* c = FActiveControl; c != nullptr; c = c->Parent()) {
+        if (c == control) {
+            FActiveControl = nullptr;
+            return;
+        }
+    }
+}
+
 void TCustomForm::UpdateTabOrder()
 {
     if (Widget() == nullptr)

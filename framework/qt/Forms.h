@@ -103,6 +103,9 @@ public:
 
     // Framework internals.
     void FocusEntered(TWinControl* control);
+    // A control of the form is going away: it (or the control inside it) is no
+    // longer the active one.
+    void ForgetControl(TWinControl* control);
     void UpdateTabOrder();
     void Activated();
     void Notification(TComponent* component, TOperation operation) override;
