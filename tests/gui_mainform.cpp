@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -442,6 +446,18 @@ TEST_F(MainFormTest, NothingIsClipped)
                 QRect(0, 0, 32767, 32767), label->DrawTextFlags(), QString::fromStdString(label->Caption()));
             EXPECT_GE(widget->width(), needed.width());
             EXPECT_GE(widget->height(), needed.height());
+        }
+        if (dynamic_cast<TCheckBox*>(control) != nullptr) {
+            EXPECT_GE(widget->width(), widget->sizeHint().width());
+        }
+        // A legend shows every line whole: none wraps, and all fit the height.
+        if (auto* legend = qobject_cast<QPlainTextEdit*>(widget)) {
+            const QTextDocument* document = legend->document();
+            int shownLines = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                shownLines += block.layout()->lineCount();
+            EXPECT_EQ(shownLines, document->blockCount());
+            EXPECT_LE(legend->fontMetrics().lineSpacing() * document->blockCount(), legend->viewport()->height());
         }
     }
     // A picture of the window for the documentation, when asked for.
