@@ -230,3 +230,30 @@ TEST_F(Controls, CustomLabelHooksSeeCaptionChangesAndTheMouse)
 }
 
 } // namespace
+
+namespace {
+
+class TThrowingLabel : public TCustomLabel {
+public:
+    explicit TThrowingLabel(TComponent* owner) : TCustomLabel(owner) {}
+
+protected:
+    void MouseDown(TMouseButton, TShiftState, int, int) override { throw Exception("Link failed"); }
+};
+
+TEST_F(Controls, AnExceptionFromAMouseHookIsReportedNotPassedToQt)
+{
+    std::vector<std::string> reports;
+    application.Seams().MessageBox = [&reports](const TMessageBoxRequest& request) {
+        reports.push_back(request.Text);
+        return IDOK;
+    };
+    auto* label = Add<TThrowingLabel>(10, 10, 100, 16);
+    form->HandleNeeded();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(label->Widget(), &press);
+    EXPECT_EQ(reports, std::vector<std::string>{"Link failed."});
+}
+
+} // namespace

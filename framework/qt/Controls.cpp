@@ -215,6 +215,12 @@ bool TControlLink::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != FWidget.data() || !FControl->CanFireEvents())
         return false;
+    CallGuarded(FControl, [&] { Dispatch(event); });
+    return false;
+}
+
+void TControlLink::Dispatch(QEvent* event)
+{
     switch (event->type()) {
     case QEvent::FocusIn:
         if (auto* control = dynamic_cast<TWinControl*>(FControl)) {
@@ -233,7 +239,6 @@ bool TControlLink::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return false;
 }
 
 TPaintWidget::TPaintWidget(TControl* control, QWidget* parent) : QWidget(parent), FControl(control)
@@ -251,27 +256,34 @@ void TPaintWidget::paintEvent(QPaintEvent*)
     }
 }
 
+// The mouse hooks may be overridden by controls of the program: whatever they raise
+// is reported here, at the edge of Qt's event loop.
 void TPaintWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    TControlLink::MouseDown(FControl, ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()),
-                            at.x(), at.y());
+    const TMouseButton button = ButtonOf(event->button());
+    const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+    CallGuarded(FControl, [&] { TControlLink::MouseDown(FControl, button, shift, at.x(), at.y()); });
 }
 
 void TPaintWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    TControlLink::MouseMove(FControl, ShiftStateOf(event->modifiers(), event->buttons()), at.x(), at.y());
+    const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+    CallGuarded(FControl, [&] { TControlLink::MouseMove(FControl, shift, at.x(), at.y()); });
 }
 
 void TPaintWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const bool inside = rect().contains(at);
-    if (inside && event->button() == Qt::LeftButton)
-        FControl->Click();
-    TControlLink::MouseUp(FControl, ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()),
-                          at.x(), at.y());
+    const TMouseButton button = ButtonOf(event->button());
+    const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+    CallGuarded(FControl, [&] {
+        if (inside && button == mbLeft)
+            FControl->Click();
+        TControlLink::MouseUp(FControl, button, shift, at.x(), at.y());
+    });
 }
 
 // ---- TControl

@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Dispatch(QEvent* event);
+
     TControl* FControl;
     QPointer<QWidget> FWidget;
 };
