@@ -285,6 +285,21 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_STREQ(after, folder);  // ofNoChangeDir
 
+    // Without ofNoChangeDir the chosen file's folder becomes the current one.
+    char pattern[] = "/tmp/pendrel-chdir-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string chosenFolder = pattern;
+    application.Seams().OpenDialog = [&](const TOpenDialogRequest&, std::string& fileName) {
+        fileName = chosenFolder + "/x.m3u";
+        return true;
+    };
+    dialog.SetOptions(TOpenOptions{ofHideReadOnly});
+    EXPECT_TRUE(dialog.Execute());
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_EQ(after, chosenFolder);
+    ASSERT_EQ(chdir(folder), 0);
+    rmdir(chosenFolder.c_str());
+
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].Title, "Выбор выходного файла");
     EXPECT_EQ(asked[0].InitialDir, "/music");
