@@ -126,6 +126,14 @@ TEST_F(MainWindowStore, HandEditedFileCannotKeepTheWindowDown) {
     delete form;
 }
 
+TEST_F(MainWindowStore, DestroyedWithoutACloseSavesUnderItsOwnClass) {
+    TMainForm* form = Start();
+    form->InputFile()->SetText("at destruction");
+    delete form;
+    EXPECT_EQ(Slurp(Ini), "[TMainForm]\nInputFile.Text=''at destruction''\nFmtTitle.Text=''%4d. %1:s - %2:s''\n"
+                          "DelSpaces.Checked=True\nThenView.Checked=True\n");
+}
+
 TEST_F(MainWindowStore, TwoWindowsClosedOneAfterTheOtherLastCloseWins) {
     fs::create_directories(Config);
     std::ofstream(Ini) << "[Other]\nkept=1\n";
