@@ -28,9 +28,6 @@ using TLines = std::vector<std::string>;
 class TStoreForm : public TForm {
 public:
     explicit TStoreForm(TComponent* owner) : TForm(owner) {}
-    // Its destroy events run while the form is whole, so a save at destruction
-    // still writes it under its own class name.
-    ~TStoreForm() override { DoDestroy(); }
     static const TClassInfo& StaticClass() {
         static const TClassInfo info = TClassBuilder<TStoreForm, TForm>("TStoreForm")
                                            .Method<&TStoreForm::Asked>("Asked")
