@@ -316,6 +316,18 @@ TEST_F(MainFormTest, PreviewFollowsFormatAndTrim)
         Form->DelSpaces()->SetChecked(c.Trim);
         EXPECT_EQ(Form->Exemple()->Text(), c.Line);
     }
+
+    // Typed keys reach the preview at each keystroke, Cyrillic as it stands.
+    Form->FmtTitle()->SetText("");
+    Form->FmtTitle()->SetFocus();
+    QApplication::processEvents();
+    const std::pair<QString, std::string> keys[] = {{QStringLiteral("Ж"), "Ж"}, {"%", "Ж"}, {"d", "Ж34"}};
+    for (const auto& [key, preview] : keys) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(Form->FmtTitle()->Widget(), &press);
+        EXPECT_EQ(Form->Exemple()->Text(), preview);
+    }
+    EXPECT_EQ(Form->FmtTitle()->Text(), "Ж%d");
 }
 
 TEST_F(MainFormTest, BuildTagLineReadsTheFieldsAtEachCall)
