@@ -223,7 +223,7 @@ public:
     }
 
 private:
-    // The collection's name when the line holds "<", or nothing.
+    // True when the line holds `c` and its text before the first one is `name`.
     static bool NamedBefore(std::string_view line, char c, std::string_view name) {
         const std::size_t pos = line.find(c);
         return pos != std::string_view::npos && line.substr(0, pos) == name;
