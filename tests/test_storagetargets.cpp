@@ -315,8 +315,11 @@ TEST_F(StorageTargetsTest, AWriterKilledHalfWayLeavesTheOldOrTheNewSection)
             count += entry.path().filename().string().find(".tmp") != std::string::npos;
         return count;
     };
+    // Twelve kills at spread moments; on a slow machine the early ones may all land
+    // between writes, so further rounds wait for a temporary file before killing,
+    // until one kill has landed inside a write.
     std::size_t killedWhileWriting = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 12 || (killedWhileWriting == 0 && round < 40); ++round) {
         SCOPED_TRACE(round);
         const std::size_t before = temporaryFiles();
         const pid_t writer = fork();
@@ -329,7 +332,8 @@ TEST_F(StorageTargetsTest, AWriterKilledHalfWayLeavesTheOldOrTheNewSection)
             _exit(1);
         }
         // Kill it the moment a temporary file shows, or after a while, whichever first.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 * round + 1);
+        const auto patience = round < 12 ? std::chrono::milliseconds(5 * round + 1) : std::chrono::milliseconds(3000);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (temporaryFiles() == before && std::chrono::steady_clock::now() < deadline) {
         }
         kill(writer, SIGKILL);
