@@ -11,6 +11,7 @@
 #include "qt/Shell.h"
 #include "qt/TextControls.h"
 #include "rtl/Exceptions.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -286,9 +287,8 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
     EXPECT_STREQ(after, folder);  // ofNoChangeDir
 
     // Without ofNoChangeDir the chosen file's folder becomes the current one.
-    char pattern[] = "/tmp/pendrel-chdir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string chosenFolder = pattern;
+    const TTempDir chosen;
+    const std::string chosenFolder = chosen.Path();
     application.Seams().OpenDialog = [&](const TOpenDialogRequest&, std::string& fileName) {
         fileName = chosenFolder + "/x.m3u";
         return true;
@@ -298,7 +298,6 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_EQ(after, chosenFolder);
     ASSERT_EQ(chdir(folder), 0);
-    rmdir(chosenFolder.c_str());
 
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].Title, "Выбор выходного файла");
@@ -314,9 +313,8 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
 // without an extension, and a name that does not exist yet is accepted.
 TEST(ScreenOpenDialog, KeepsTheFilterTextsAndAcceptsANewName)
 {
-    char pattern[] = "/tmp/pendrel-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TTempDir temp;
+    const std::string folder = temp.Path();
 
     TApplication application;
     TOpenDialog dialog(nullptr);
@@ -352,7 +350,6 @@ TEST(ScreenOpenDialog, KeepsTheFilterTextsAndAcceptsANewName)
     EXPECT_EQ(title, QString("Выбор выходного файла"));
     EXPECT_EQ(shownFilters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*.*)"}));
     EXPECT_EQ(matching, QStringList{"*"});  // the chosen "All files" entry
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(ShellLinks, TellLinksFromFileNamesAndGiveFilesAnEncodedUrl)
@@ -390,9 +387,6 @@ class DesktopHandler : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/pendrel-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         const char* path = std::getenv("PATH");
         oldPath = path != nullptr ? path : "";
         setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
@@ -400,7 +394,6 @@ protected:
     void TearDown() override
     {
         setenv("PATH", oldPath.c_str(), 1);
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     void Handler(const std::string& body)
@@ -423,7 +416,8 @@ protected:
         return path;
     }
 
-    std::string folder;
+    TTempDir temp;
+    std::string folder{temp.Path()};
     std::string oldPath;
 };
 

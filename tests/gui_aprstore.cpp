@@ -10,6 +10,7 @@
 #include "qt/Forms.h"
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,11 @@ class StoreOnForm : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterClass(TStoreForm::StaticClass());
-        char pattern[] = "/tmp/aprstore-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
-        setenv("XDG_CONFIG_HOME", pattern, 1);
         App.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
             return IDOK;
         };
         Ini = Folder / (ExtractFileName(App.ExeName()) + ".INI");
-    }
-    void TearDown() override {
-        fs::remove_all(Folder);
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     TStoreForm* Load(const std::string& storeProps) {
@@ -107,8 +100,10 @@ protected:
         return form;
     }
 
+    // Before the application, so that the folder outlives it.
+    TScopedConfigHome ConfigHome;
+    fs::path Folder{ConfigHome.Path()};
     TApplication App;
-    fs::path Folder;
     fs::path Ini;
     TLines Reports;
     int Asks = 0;

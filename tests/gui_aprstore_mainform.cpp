@@ -7,6 +7,7 @@
 #include "qt/ButtonControls.h"
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,6 @@ protected:
         // The program links the store in through its command line; this suite
         // names the class itself.
         RegisterClass(TAutoPropertiesStore::StaticClass());
-        char pattern[] = "/tmp/aprstore-main-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
-        // A fresh account: the settings folder itself does not exist yet.
-        Config = Folder / "config";
-        setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
         App = std::make_unique<TApplication>();
         App->Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
@@ -48,11 +43,7 @@ protected:
         // pendrel.INI for the program; the suite's own name here.
         Ini = Config / (ExtractFileName(App->ExeName()) + ".INI");
     }
-    void TearDown() override {
-        App.reset();
-        fs::remove_all(Folder);
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { App.reset(); }
 
     // One run of the window: created, used, closed by the user, destroyed.
     TMainForm* Start() { return new TMainForm(App.get()); }
@@ -61,8 +52,9 @@ protected:
         delete form;
     }
 
-    fs::path Folder;
-    fs::path Config;
+    // A fresh account: the settings folder itself does not exist yet.
+    TScopedConfigHome ConfigHome{"config"};
+    fs::path Config{ConfigHome.Path()};
     fs::path Ini;
     std::unique_ptr<TApplication> App;
     std::vector<std::string> Reports;

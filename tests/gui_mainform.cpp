@@ -35,7 +35,6 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1);
         FApplication = std::make_unique<TApplication>();
         FApplication->Seams().MessageBox = [this](const TMessageBoxRequest& request) {
             Boxes.push_back(request);
@@ -80,7 +79,7 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
-    TTempDir FConfig;
+    TScopedConfigHome FConfig;
     std::unique_ptr<TApplication> FApplication;
     TMainForm* Form = nullptr;
     std::vector<TMessageBoxRequest> Boxes;

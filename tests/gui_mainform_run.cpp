@@ -28,7 +28,6 @@ class MainFormRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1);
         FApplication = std::make_unique<TApplication>();
         FApplication->Seams().MessageBox = [this](const TMessageBoxRequest& request) {
             Boxes.push_back(request);
@@ -52,7 +51,7 @@ protected:
 
     std::string Status() { return Form->StatusLabel()->Caption(); }
 
-    TTempDir FConfig;
+    TScopedConfigHome FConfig;
     TTempDir Dir;
     std::unique_ptr<TApplication> FApplication;
     TMainForm* Form = nullptr;

@@ -9,6 +9,7 @@
 #include "ini/Registry.h"
 #include "qt/Application.h"
 #include "rtl/FileNames.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -80,19 +81,11 @@ protected:
     void SetUp() override {
         RegisterClass(TGadget::StaticClass());
         RegisterClass(TStoreModule::StaticClass());
-        char pattern[] = "/tmp/aprstore-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FFolder = pattern;
-        setenv("XDG_CONFIG_HOME", pattern, 1);
         FApp.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
             return IDOK;
         };
         Ini = FFolder / (ExtractFileName(FApp.ExeName()) + ".INI");
-    }
-    void TearDown() override {
-        fs::remove_all(FFolder);
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     // A module read from its description, so that the store's Loaded runs.
@@ -106,8 +99,10 @@ protected:
 
     void PutIni(const std::string& text) { std::ofstream(Ini, std::ios::binary) << text; }
 
+    // Before the application, so that the folder outlives it.
+    TScopedConfigHome FConfigHome;
+    fs::path FFolder{FConfigHome.Path()};
     TApplication FApp;
-    fs::path FFolder;
     fs::path Ini;
     TLines Reports;
     int DestroyCalls = 0;
@@ -341,9 +336,7 @@ TEST(StoreEntries, RemovedComponentLosesEveryEntry) {
 }
 
 TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
-    char pattern[] = "/tmp/aprstore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("XDG_CONFIG_HOME", pattern, 1);
+    const TScopedConfigHome configHome;
     TAutoPropertiesStore store(nullptr);
     store.SetName("Lone");
     WriteStoredLines(store.StorageNames(), {"Lone.Active=True", "X.Text='x'"});
@@ -352,8 +345,6 @@ TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
     store.Items()->AddComponent(nullptr);
     store.Save();
     EXPECT_FALSE(store.Saved());
-    fs::remove_all(pattern);
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

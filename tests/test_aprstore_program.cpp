@@ -2,6 +2,8 @@
 // display (Xvfb) against a temporary settings folder, its window closed as a
 // window manager closes it. Skipped where Xvfb or the X library is missing.
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,9 +92,6 @@ class ProgramRuns : public ::testing::Test {
 protected:
     void SetUp() override {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || !X.Usable()) GTEST_SKIP() << "needs Xvfb and libX11";
-        char pattern[] = "/tmp/aprstore-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
         int channel[2];
         ASSERT_EQ(pipe(channel), 0);
         XServer = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(channel[1]), "-nolisten", "tcp", "-screen",
@@ -114,7 +113,6 @@ protected:
             kill(XServer, SIGTERM);
             WaitFor(XServer, 5s);
         }
-        if (!Folder.empty()) fs::remove_all(Folder);
     }
 
     // The mapped top-level window of that title, or 0.
@@ -166,7 +164,8 @@ protected:
     }
 
     TXLib X;
-    fs::path Folder;
+    TTempDir Temp;
+    fs::path Folder{Temp.Path()};
     pid_t XServer = 0;
     std::string DisplayName;
     Display* Dpy = nullptr;

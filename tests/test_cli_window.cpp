@@ -48,24 +48,12 @@ class MainWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old != nullptr)
-            FOldConfig = old;
-        ::setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
         // The store names its file after the running program, here this suite.
         WriteFileBytes(Config / ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"), "[TMainForm]\r\nInputFile.Text=''remembered.m3u''\r\n"
                                                "OutputFile.Text=''remembered.txt''\r\n");
     }
-    void TearDown() override
-    {
-        if (FOldConfig)
-            ::setenv("XDG_CONFIG_HOME", FOldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
 
-    TTempDir Config;
-    std::optional<std::string> FOldConfig;
+    TScopedConfigHome Config;
 };
 
 TEST_F(MainWindows, PlaylistGivenReplacesTheRememberedOneAfterTheRestore)

@@ -2,6 +2,7 @@
 #include "ini/IniText.h"
 #include "ini/SettingsFolder.h"
 #include "rtl/Exceptions.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -207,26 +208,10 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pendrel-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        FOldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-        setenv("XDG_CONFIG_HOME", (FFolder / "config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (FOldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
-        fs::remove_all(FFolder);
-    }
     std::string Path(const std::string& name) const { return (FFolder / name).string(); }
 
-    fs::path FFolder;
-    std::string FOldConfig;
+    TScopedConfigHome FConfigHome{"config"};
+    fs::path FFolder{FConfigHome.Folder().Path()};
 };
 
 std::string Slurp(const std::string& name)

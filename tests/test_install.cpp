@@ -2,6 +2,8 @@
 // and checks what the desktop sees: the files, the menu entry, the manual page and
 // the Debian package. The desktop's own tools judge the entry and the page; a test
 // whose tool is missing is skipped.
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,26 +116,21 @@ class Install : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-install-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Scratch = pattern;
+        ScratchDir = std::make_unique<TTempDir>();
+        Scratch = ScratchDir->Path();
         Prefix = Scratch / "prefix";
         Installed = RunProgram({PENDREL_CMAKE_COMMAND, "--install", PENDREL_BUILD_DIR, "--prefix",
                          Prefix.string()}, Scratch);
     }
 
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        fs::remove_all(Scratch, ignored);
-    }
+    static void TearDownTestSuite() { ScratchDir.reset(); }
 
     void SetUp() override
     {
         ASSERT_EQ(Installed.Status, 0) << Installed.Out << Installed.Err;
     }
 
+    static inline std::unique_ptr<TTempDir> ScratchDir;
     static inline fs::path Scratch;
     static inline fs::path Prefix;
     static inline TProcessResult Installed;

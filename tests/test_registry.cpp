@@ -1,6 +1,7 @@
 #include "ini/Registry.h"
 #include "ini/RegistryHive.h"
 #include "rtl/Exceptions.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pendrel-reg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        FOldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-        setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (FOldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
-        fs::remove_all(FFolder);
-    }
     std::string Hive() const
     {
         std::ifstream in(TRegistry::HiveFileName(), std::ios::binary);
@@ -45,8 +30,8 @@ protected:
     }
     void PutHive(const std::string& text) const { std::ofstream(TRegistry::HiveFileName(), std::ios::binary) << text; }
 
-    fs::path FFolder;
-    std::string FOldConfig;
+    TScopedConfigHome FConfigHome;
+    fs::path FFolder{FConfigHome.Path()};
 };
 
 std::string ErrorOf(const std::function<void()>& action)

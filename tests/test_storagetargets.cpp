@@ -1,6 +1,7 @@
 #include "aprstore/StorageTargets.h"
 #include "ini/Registry.h"
 #include "rtl/Exceptions.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -82,23 +83,7 @@ std::string ErrorInChild(TChildLimits limits, const std::function<void()>& actio
 
 class StorageTargetsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pendrel-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        FOldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-        setenv("XDG_CONFIG_HOME", (FFolder / "config").c_str(), 1);
-        FNames = {"pendrel.INI", "TMainForm", "pendrel.BIN", false};
-    }
-    void TearDown() override
-    {
-        if (FOldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
-        fs::remove_all(FFolder);
-    }
+    void SetUp() override { FNames = {"pendrel.INI", "TMainForm", "pendrel.BIN", false}; }
     std::string Config(const std::string& name) const { return (FFolder / "config" / name).string(); }
     std::string Ini() const { return Slurp(Config("pendrel.INI")); }
     void PutIni(const std::string& text) const
@@ -107,8 +92,8 @@ protected:
         Put(Config("pendrel.INI"), text);
     }
 
-    fs::path FFolder;
-    std::string FOldConfig;
+    TScopedConfigHome FConfigHome{"config"};
+    fs::path FFolder{FConfigHome.Folder().Path()};
     TStorageNames FNames;
 };
 

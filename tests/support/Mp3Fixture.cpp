@@ -1,35 +1,8 @@
 #include "support/Mp3Fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-TTempDir::TTempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pendrel-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    FPath = pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code ignored;
-    // Tests may leave read-only files and folders behind; make them removable.
-    for (auto it = std::filesystem::recursive_directory_iterator(FPath, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(FPath, ignored);
-}
-
-std::string TTempDir::operator/(std::string_view name) const
-{
-    return FPath + "/" + std::string(name);
-}
 
 namespace {
 

@@ -3,25 +3,11 @@
 // hundred bytes with or without an ID3 version 1 tag, playlists and plain files, all
 // inside a temporary folder that is removed with everything in it.
 
+#include "support/TempDir.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A fresh folder under $TMPDIR (or /tmp), removed when the object ends.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const std::string& Path() const { return FPath; }
-    // The full name of name inside the folder.
-    std::string operator/(std::string_view name) const;
-
-private:
-    std::string FPath;
-};
 
 // The fields of a tag, each cut to its width (30, 30, 30, 4, 30 bytes) and padded
 // with NUL bytes.
