@@ -140,6 +140,12 @@ TEST_F(RegistryTest, OtherTypesAreNoStrings)
     EXPECT_EQ(registry.ReadString("missing"), "");
 }
 
+TEST(RegistryHiveText, TypeNumbersOfEightHexDigitsPrintBack)
+{
+    const std::string text = "[HKEY_CURRENT_USER\\A]\n\"Big\"=hex(ffffffff):01\n\"Top\"=hex(80000000):02\n";
+    EXPECT_EQ(TRegistryHive(text).Text(), text);
+}
+
 TEST_F(RegistryTest, HandEditedHivesReadSanely)
 {
     PutHive("Some signature line\n"

@@ -140,13 +140,15 @@ std::optional<TRegValue> ParseData(std::string_view data)
         const std::size_t close = data.find(')');
         if (close == std::string_view::npos || close == 4 || close > 12)
             return std::nullopt;
-        type = 0;
+        // Up to eight digits: a type is a 32-bit number, which an int cannot count up to.
+        std::uint32_t number = 0;
         for (const char c : data.substr(4, close - 4)) {
             const int digit = HexDigit(c);
             if (digit < 0)
                 return std::nullopt;
-            type = type * 16 + digit;
+            number = number * 16 + static_cast<std::uint32_t>(digit);
         }
+        type = static_cast<int>(number);
         data.remove_prefix(close + 1);
     } else if (data.substr(0, 3) == "hex") {
         data.remove_prefix(3);
