@@ -9,6 +9,8 @@
 //
 // The program is found beside this benchmark's build folder (../app/pendrel), or
 // where PENDREL_BINARY points.
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,8 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,42 +35,22 @@ namespace {
 constexpr int CorpusFiles = 20000;
 constexpr std::size_t AudioBytes = 2048;
 
-std::string Field(const std::string& value, std::size_t width)
-{
-    std::string field = value.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
-
 class TCorpus {
 public:
     TCorpus()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pendrel-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        Root = pattern;
-        fs::create_directory(Root / "mp3");
-        std::ofstream playlist(Root / "list.m3u", std::ios::binary);
-        const std::string audio(AudioBytes, '\x55');
-        for (int i = 0; i < CorpusFiles; ++i) {
-            const std::string name = "mp3/" + std::to_string(i) + ".mp3";
-            std::ofstream file(Root / name, std::ios::binary);
-            file << audio << "TAG" << Field("Title " + std::to_string(i), 30) << Field("Artist", 30)
-                 << Field("Album", 30) << "1997" << Field("", 30) << '\xFF';
-            playlist << name << "\r\n";
-            Names.push_back((Root / name).string());
-        }
-        std::ofstream(Root / "empty.m3u", std::ios::binary).flush();
-    }
-    ~TCorpus()
-    {
-        std::error_code ignored;
-        fs::remove_all(Root, ignored);
+        const auto name = [](int i) { return "mp3/" + std::to_string(i) + ".mp3"; };
+        WriteTaggedFiles(Folder.Path(), CorpusFiles, AudioBytes, name, [](int i) {
+            return TBenchTag{"Title " + std::to_string(i), "Artist", "Album", "1997", "", '\xFF'};
+        });
+        WriteBenchPlaylist(Folder / "list.m3u", CorpusFiles, name);
+        WriteBenchPlaylist(Folder / "empty.m3u", 0, name);
+        for (int i = 0; i < CorpusFiles; ++i)
+            Names.push_back(Folder / name(i));
     }
 
-    fs::path Root;
+    TTempDir Folder;
+    fs::path Root{Folder.Path()};
     std::vector<std::string> Names;
 };
 
@@ -171,11 +151,6 @@ void MinimalLoop(benchmark::State& state)
         benchmark::DoNotOptimize(ReadTagsMinimally());
 }
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 // The program and the minimal loop one after the other in each iteration, so that
 // a machine busy with other work slows both alike; the ratio is the median of the
 // iterations' ratios.
@@ -247,44 +222,43 @@ BENCHMARK(TagTool)->Apply([](auto* b) { WholeRuns(b, 6); });
 BENCHMARK(PendrelStart)->Apply([](auto* b) { WholeRuns(b, 12); });
 BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public TFastestReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration;
             if (run.error_occurred)
                 continue;
             if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
                 FPairedRatio = ratio->second.value;
-            if (!(single || run.aggregate_name == "min"))
-                continue;
-            const double time = run.GetAdjustedRealTime();
-            auto [it, added] = FTimes.try_emplace(run.run_name.function_name, time);
-            if (!added && time < it->second)
-                it->second = time;
         }
-        ConsoleReporter::ReportRuns(runs);
+        TFastestReporter::ReportRuns(runs);
     }
 
     void PrintRatios() const
     {
         const auto ratio = [&](const char* name, const char* base) {
-            const auto a = FTimes.find(name);
-            const auto b = FTimes.find(base);
-            if (a != FTimes.end() && b != FTimes.end() && b->second > 0)
-                std::printf("%s / %s = %.2f\n", name, base, a->second / b->second);
+            const auto a = Fastest(name);
+            const auto b = Fastest(base);
+            if (a && b && *b > 0)
+                std::printf("%s / %s = %.2f\n", name, base, *a / *b);
         };
         ratio("PendrelRun", "MinimalLoop");
         if (FPairedRatio > 0)
             std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f\n", FPairedRatio);
         ratio("PendrelRun", "TagTool");
-        for (const auto& [name, time] : FTimes)
+        for (const auto& [name, time] : Times())
             std::printf("fastest %s: %.1f ms\n", name.c_str(), time);
     }
 
+protected:
+    // The whole runs compete through their repetitions and their "min" aggregate.
+    bool Competes(const Run& run) const override
+    {
+        return !run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "min");
+    }
+
 private:
-    std::map<std::string, double> FTimes;
     double FPairedRatio = 0;
 };
 
@@ -292,13 +266,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Corpus();
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // The corpus is made before the first timing, not inside it.
+    if (RunBenchmarks(argc, argv, reporter, [] { Corpus(); }) != 0)
+        return 1;
     reporter.PrintRatios();
     return 0;
 }

@@ -12,13 +12,13 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "qt/MessageBox.h"
-#include "rtl/FileRoutines.h"
+#include "support/BenchSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,24 +57,6 @@ private:
     std::string FOutput;
 };
 
-void WriteAllOrDie(const std::string& path, const std::string& bytes)
-{
-    TFileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file.Valid()) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    WriteAll(file.Fd(), bytes);
-    file.Close();
-}
-
-std::string Field(const std::string& value, std::size_t width)
-{
-    std::string field = value.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
-
 std::string FileName(int i)
 {
     char name[32];
@@ -85,26 +67,14 @@ std::string FileName(int i)
 // 300 bytes of audio-like filler and a tag, the size of the test fixtures.
 void MakeCorpus(const std::string& root)
 {
-    std::filesystem::create_directories(root + "/m");
-    const std::string audio(300, '\x55');
-    for (int i = 0; i < CorpusFiles; ++i) {
-        const std::string tag = "TAG" + Field("Title " + std::to_string(i), 30) + Field("Artist", 30) +
-                                Field("Album", 30) + "1999" + Field("", 30) + '\x0c';
-        WriteAllOrDie(root + "/" + FileName(i), audio + tag);
-    }
+    WriteTaggedFiles(root, CorpusFiles, 300, FileName, [](int i) {
+        return TBenchTag{"Title " + std::to_string(i), "Artist", "Album", "1999", "", '\x0c'};
+    });
 }
 
 void MakePlaylist(const std::string& path, int lines)
 {
-    std::string text;
-    for (int i = 0; i < lines; ++i)
-        text += FileName(i % CorpusFiles) + "\r\n";
-    WriteAllOrDie(path, text);
-}
-
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
+    WriteBenchPlaylist(path, lines, [](int i) { return FileName(i % CorpusFiles); });
 }
 
 double TimeEngine(const std::string& playlist, const std::string& output)
@@ -201,12 +171,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0)
         rounds = std::max(1, std::atoi(argv[2]));
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pendrel-bench-XXXXXX";
-    if (!::mkdtemp(root.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const TTempDir folder;
+    const std::string& root = folder.Path();
     MakeCorpus(root);
     MakePlaylist(root + "/20k.m3u", CorpusFiles);
     MakePlaylist(root + "/1k.m3u", 1000);
@@ -238,8 +204,5 @@ int main(int argc, char** argv)
     const long large = ChildPeak(root + "/100k.m3u", root + "/out100k.txt");
     std::printf("peak resident memory (KiB): no list %ld, 1 000 lines %ld (%+ld), 100 000 lines %ld (%+ld)\n", base,
                 small, small - base, large, large - base);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return 0;
 }

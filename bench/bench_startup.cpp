@@ -11,6 +11,7 @@
 #include "TagRead.h"
 
 #include "qt/Application.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,10 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -135,39 +133,17 @@ void MainWindow(benchmark::State& state)
 }
 BENCHMARK(MainWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The fastest repetition is the one least disturbed by the rest of the machine.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double time = run.GetAdjustedRealTime();
-            const std::string name = run.run_name.function_name;
-            auto [it, added] = FTimes.try_emplace(name, time);
-            if (!added && time < it->second)
-                it->second = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatio(const TFastestReporter& reporter)
+{
+    const auto ours = reporter.Fastest("MainWindow");
+    if (!ours)
+        return;
+    for (const char* base : {"BareQtWindow", "HandBuiltQtWindow"}) {
+        const auto time = reporter.Fastest(base);
+        if (time && *time > 0)
+            std::printf("MainWindow %.3f ms, %s %.3f ms, ratio %.2f\n", *ours, base, *time, *ours / *time);
     }
-
-    void PrintRatio() const
-    {
-        const auto ours = FTimes.find("MainWindow");
-        if (ours == FTimes.end())
-            return;
-        for (const char* base : {"BareQtWindow", "HandBuiltQtWindow"}) {
-            const auto it = FTimes.find(base);
-            if (it != FTimes.end() && it->second > 0)
-                std::printf("MainWindow %.3f ms, %s %.3f ms, ratio %.2f\n", ours->second, base, it->second,
-                            ours->second / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
+}
 
 } // namespace
 
@@ -175,24 +151,13 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The store reads and writes its settings here, never in the real home.
-    std::string folder = (std::filesystem::temp_directory_path() / "pendrel-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr)
-        return 1;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const TTempDir folder;
+    ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
 
-    int status = 0;
-    {
-        QApplication gui(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            status = 1;
-        } else {
-            TRatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            reporter.PrintRatio();
-        }
-    }
-    std::filesystem::remove_all(folder);
+    QApplication gui(argc, argv);
+    TFastestReporter reporter;
+    const int status = RunBenchmarks(argc, argv, reporter);
+    if (status == 0)
+        PrintRatio(reporter);
     return status;
 }

@@ -3,11 +3,11 @@
 // against the C library's formatter is the figure that matters; the ratio is printed
 // at the end.
 #include "TagFormat.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -82,48 +82,24 @@ void Snprintf(benchmark::State& state)
 }
 BENCHMARK(Snprintf);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The fastest repetition is the one least disturbed by the rest of the machine.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double time = run.GetAdjustedRealTime();
-            auto [it, added] = FTimes.try_emplace(run.benchmark_name(), time);
-            if (!added && time < it->second)
-                it->second = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const TFastestReporter& reporter)
+{
+    const auto base = reporter.Fastest("Snprintf");
+    if (!base || *base <= 0)
+        return;
+    for (const char* name : {"FormatOnly", "TagLine"}) {
+        if (const auto time = reporter.Fastest(name))
+            std::printf("%s / Snprintf = %.2f\n", name, *time / *base);
     }
-
-    void PrintRatios() const
-    {
-        const auto base = FTimes.find("Snprintf");
-        if (base == FTimes.end() || base->second <= 0)
-            return;
-        for (const char* name : {"FormatOnly", "TagLine"}) {
-            const auto it = FTimes.find(name);
-            if (it != FTimes.end())
-                std::printf("%s / Snprintf = %.2f\n", name, it->second / base->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    TFastestReporter reporter;
+    if (RunBenchmarks(argc, argv, reporter) != 0)
         return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     return 0;
 }

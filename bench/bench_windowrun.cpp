@@ -11,6 +11,7 @@
 #include "qt/ButtonControls.h"
 #include "qt/MessageBox.h"
 #include "qt/TextControls.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
 
@@ -18,10 +19,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 
 namespace {
@@ -31,30 +28,13 @@ constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
 
 std::string Folder;
 
-std::string Tag(int index)
-{
-    std::string tag = "TAG";
-    const auto field = [&tag](std::string value, std::size_t width) {
-        value.resize(width, ' ');
-        tag += value;
-    };
-    field("Title " + std::to_string(index), 30);
-    field("Artist " + std::to_string(index % 97), 30);
-    field("Album", 30);
-    field("1997", 4);
-    field("", 30);
-    tag += '\xff';
-    return tag;
-}
-
 void MakeCorpus()
 {
-    std::ofstream playlist(Folder + "/list.m3u", std::ios::binary);
-    for (int i = 0; i < CorpusFiles; ++i) {
-        const std::string name = "t" + std::to_string(i) + ".mp3";
-        std::ofstream(Folder + "/" + name, std::ios::binary) << std::string(300, '\x55') << Tag(i);
-        playlist << name << "\r\n";
-    }
+    const auto name = [](int i) { return "t" + std::to_string(i) + ".mp3"; };
+    WriteTaggedFiles(Folder, CorpusFiles, 300, name, [](int i) {
+        return TBenchTag{"Title " + std::to_string(i), "Artist " + std::to_string(i % 97), "Album", "1997", "", '\xff'};
+    });
+    WriteBenchPlaylist(Folder + "/list.m3u", CorpusFiles, name);
 }
 
 class TEngineOnlyHost : public TListRunHost {
@@ -102,60 +82,30 @@ void Window(benchmark::State& state)
 }
 BENCHMARK(Window)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double time = run.GetAdjustedRealTime();
-            auto [it, added] = FTimes.try_emplace(run.run_name.function_name, time);
-            if (!added && time < it->second)
-                it->second = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio() const
-    {
-        const auto engine = FTimes.find("EngineAlone");
-        const auto window = FTimes.find("Window");
-        if (engine != FTimes.end() && window != FTimes.end() && engine->second > 0)
-            std::printf("%d files: Window %.2f ms, EngineAlone %.2f ms, ratio %.2f\n", CorpusFiles, window->second,
-                        engine->second, window->second / engine->second);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
+void PrintRatio(const TFastestReporter& reporter)
+{
+    const auto engine = reporter.Fastest("EngineAlone");
+    const auto window = reporter.Fastest("Window");
+    if (engine && window && *engine > 0)
+        std::printf("%d files: Window %.2f ms, EngineAlone %.2f ms, ratio %.2f\n", CorpusFiles, *window, *engine,
+                    *window / *engine);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string folder = (std::filesystem::temp_directory_path() / "pendrel-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr)
-        return 1;
-    Folder = folder;
+    const TTempDir folder;
+    Folder = folder.Path();
     // The window's property store keeps its settings here, never in the real home.
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
     MakeCorpus();
 
-    int status = 0;
-    {
-        QApplication gui(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            status = 1;
-        } else {
-            TRatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            reporter.PrintRatio();
-        }
-    }
-    std::filesystem::remove_all(folder);
+    QApplication gui(argc, argv);
+    TFastestReporter reporter;
+    const int status = RunBenchmarks(argc, argv, reporter);
+    if (status == 0)
+        PrintRatio(reporter);
     return status;
 }
