@@ -10,6 +10,7 @@
 #include "qt/Forms.h"
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,13 +73,6 @@ std::string FormText(const std::string& storeProps) {
            "      item\n        Component = Check1\n        StoredProp.Strings = ('Checked')\n      end>\n"
            "  end\n"
            "end\n";
-}
-
-std::string Slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class StoreOnForm : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "qt/ButtonControls.h"
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class MainWindowStore : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // display (Xvfb) against a temporary settings folder, its window closed as a
 // window manager closes it. Skipped where Xvfb or the X library is missing.
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,6 @@ struct TXLib {
                SendEvent && Flush && Free;
     }
 };
-
-std::string Slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const pid_t pid = fork();

@@ -2,6 +2,8 @@
 #include "ini/IniText.h"
 #include "ini/SettingsFolder.h"
 #include "rtl/Exceptions.h"
+#include "support/ErrorMessages.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -214,29 +216,6 @@ protected:
     fs::path FFolder{FConfigHome.Folder().Path()};
 };
 
-std::string Slurp(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Put(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-std::string WriteError(const std::function<void()>& write)
-{
-    try {
-        write();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST_F(IniFileTest, BareNamesLiveInTheSettingsFolderWhichIsCreated)
@@ -267,11 +246,11 @@ TEST_F(IniFileTest, SettingsFolderFallsBackToHomeConfig)
 TEST_F(IniFileTest, AFolderInTheNameIsNeverCreated)
 {
     const std::string name = Path("missing/pendrel.INI");
-    EXPECT_EQ(WriteError([&] { TIniFile(name).WriteString("S", "k", "v"); }), "Unable to write to " + name);
+    EXPECT_EQ(ErrorOf([&] { TIniFile(name).WriteString("S", "k", "v"); }), "Unable to write to " + name);
     EXPECT_FALSE(fs::exists(Path("missing")));
     // A folder on the way that is a file fails alike.
     Put(Path("plain"), "x");
-    EXPECT_EQ(WriteError([&] { TIniFile(Path("plain/a.INI")).EraseSection("S"); }),
+    EXPECT_EQ(ErrorOf([&] { TIniFile(Path("plain/a.INI")).EraseSection("S"); }),
         "Unable to write to " + Path("plain/a.INI"));
 }
 
@@ -320,7 +299,7 @@ TEST_F(IniFileTest, NoRegularFileIsNeitherReadNorReplaced)
         SCOPED_TRACE(name);
         TIniFile ini(Path(name)); // a FIFO without a writer must not block here
         EXPECT_TRUE(ini.ReadSections().empty());
-        EXPECT_EQ(WriteError([&] { ini.WriteString("S", "k", "v"); }), "Unable to write to " + Path(name));
+        EXPECT_EQ(ErrorOf([&] { ini.WriteString("S", "k", "v"); }), "Unable to write to " + Path(name));
     }
     EXPECT_EQ(fs::status(Path("fifo.INI")).type(), fs::file_type::fifo);
 }

@@ -1,6 +1,8 @@
 #include "ini/Registry.h"
 #include "ini/RegistryHive.h"
 #include "rtl/Exceptions.h"
+#include "support/ErrorMessages.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,55 +23,18 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public ::testing::Test {
 protected:
-    std::string Hive() const
-    {
-        std::ifstream in(TRegistry::HiveFileName(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void PutHive(const std::string& text) const { std::ofstream(TRegistry::HiveFileName(), std::ios::binary) << text; }
+    std::string Hive() const { return Slurp(TRegistry::HiveFileName()); }
+    void PutHive(const std::string& text) const { Put(TRegistry::HiveFileName(), text); }
 
     TScopedConfigHome FConfigHome;
     fs::path FFolder{FConfigHome.Path()};
 };
 
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-// Runs the action in a child process whose files may not grow past the given size,
-// as on a nearly full disk, and gives back its error message.
+// The action's error message when its files may not grow past the given size, as
+// on a nearly full disk.
 std::string ErrorOnFullDisk(rlim_t bytes, const std::function<void()>& action)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string message = ErrorOf(action);
-        ssize_t ignored = write(channel[1], message.data(), message.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(got));
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return message;
+    return ErrorInChild({.MaxFileSize = bytes}, action);
 }
 
 } // namespace

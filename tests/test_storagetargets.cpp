@@ -1,6 +1,8 @@
 #include "aprstore/StorageTargets.h"
 #include "ini/Registry.h"
 #include "rtl/Exceptions.h"
+#include "support/ErrorMessages.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,64 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TLines = std::vector<std::string>;
-
-std::string Slurp(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Put(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-struct TChildLimits {
-    bool Unprivileged = false; // run as "nobody" when the tests run as root
-    rlim_t MaxFileSize = RLIM_INFINITY;
-};
-
-// Runs the action in a child process under the given limits and gives back its
-// error message ("no error" when it raised none).
-std::string ErrorInChild(TChildLimits limits, const std::function<void()>& action)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (limits.Unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(1);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limits.MaxFileSize, limits.MaxFileSize};
-        setrlimit(RLIMIT_FSIZE, &size);
-        const std::string message = ErrorOf(action);
-        ssize_t ignored = write(channel[1], message.data(), message.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(got));
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return message;
-}
 
 class StorageTargetsTest : public ::testing::Test {
 protected:
