@@ -6,6 +6,7 @@
 #include "qt/Containers.h"
 #include "qt/Forms.h"
 #include "qt/TextControls.h"
+#include "support/MainWindowDescription.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,10 +15,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
-#include <QFile>
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include <memory>
 #include <string>
@@ -445,28 +443,6 @@ TEST(FormsOwnedByTheApplication, AreDestroyedWithIt)
 } // namespace
 
 namespace {
-
-// The program's main window description without its property store, which belongs
-// to another suite and would read the settings folder.
-std::string MainWindowDescriptionWithoutStore()
-{
-    QFile file(":/TagRead.form");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    std::string text;
-    bool skipping = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string bare = line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1);
-        if (bare.rfind("  object AutoPropertiesStore", 0) == 0)
-            skipping = true;
-        if (!skipping)
-            text += line + "\n";
-        if (skipping && bare == "  end")
-            skipping = false;
-    }
-    return text;
-}
 
 // The program's own main window description, shown through a stand-in that
 // publishes its handler names: every focus entry is logged by the control's name.

@@ -9,12 +9,10 @@
 #include "qt/OpenDialog.h"
 #include "qt/Shapes.h"
 #include "qt/TextControls.h"
+#include "support/MainWindowDescription.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include <functional>
 #include <memory>
@@ -419,28 +417,6 @@ TEST_F(HeadlessForm, ShowsNothingAndAsksNobodyWithoutADisplay)
     EXPECT_EQ(application.MessageBox("Failed", "Error", MB_ICONERROR), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question: Overwrite?\nError: Failed\n");
     EXPECT_FALSE(Find<TOpenDialog>("Picker")->Execute());
-}
-
-// The program's main window description without its property store, which belongs
-// to another suite and would read the settings folder.
-std::string MainWindowDescriptionWithoutStore()
-{
-    QFile file(":/TagRead.form");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    std::string text;
-    bool skipping = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string bare = line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1);
-        if (bare.rfind("  object AutoPropertiesStore", 0) == 0)
-            skipping = true;
-        if (!skipping)
-            text += line + "\n";
-        if (skipping && bare == "  end")
-            skipping = false;
-    }
-    return text;
 }
 
 // The program's own main window description, read into a stand-in that publishes
