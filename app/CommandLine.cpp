@@ -431,7 +431,7 @@ Options:
   -y, --yes           overwrite an existing output file without asking
       --view          open the list with the desktop's default program when done
   -q, --quiet         no progress bar (it is drawn only when standard error is
-                      a terminal)
+                      a terminal, and not when the list itself goes to one)
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 
@@ -476,7 +476,9 @@ int RunCommandLine(int argc, char** argv)
 
     const std::string output = options.Output.value_or(remembered.OutputFile);
     const bool toStandardOutput = output == StandardOutputName;
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    // A bar on the terminal that also shows the list would run into the list's lines.
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1 &&
+                              !(toStandardOutput && ::isatty(STDOUT_FILENO) == 1);
     TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
                           options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;

@@ -30,6 +30,8 @@ struct TInvocation {
     // Set: the program runs with a pseudo-terminal as its controlling terminal, its
     // standard input and its standard error, and this text is typed on it.
     std::optional<std::string> Typed;
+    // With Typed: the standard output is that terminal too.
+    bool StdoutOnTerminal = false;
 };
 
 struct TOutcome {
@@ -55,12 +57,14 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
         // A session of its own: no controlling terminal, unless the pseudo-terminal
         // opened below becomes it.
         ::setsid();
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = -1;
         int in = -1;
         if (call.Typed) {
             in = ::open(slaveName.c_str(), O_RDWR);
             err = in;
+            if (call.StdoutOnTerminal)
+                out = in;
         } else {
             in = ::open("/dev/null", O_RDONLY);
             err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -293,6 +297,12 @@ TEST_F(CommandLine, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
 
     // Not a terminal: no bar, even without -q (the other tests' empty stderr).
     EXPECT_EQ(Pendrel({"-y", "-o", "list.txt", "music/list.m3u"}).Err, "");
+
+    // The list itself shown on the terminal: a bar there would run into its lines.
+    terminal.StdoutOnTerminal = true;
+    const TOutcome listed = Pendrel({"-o", "-", "music/list.m3u"}, terminal);
+    EXPECT_EQ(listed.Status, ExitAllRead);
+    EXPECT_EQ(listed.Err, "   1. KELDO - Fields of gold\r\r\n   2. Band - Padded\r\r\n") << "the terminal adds a CR to each LF";
 }
 
 TEST_F(CommandLine, OutputErrorEndsTheRunWithTheRunTimesMessage)
