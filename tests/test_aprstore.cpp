@@ -335,6 +335,39 @@ TEST(StoreEntries, RemovedComponentLosesEveryEntry) {
     EXPECT_EQ(items->Count(), 0);
 }
 
+// A module that leaves its destroy events to the framework.
+class TPlainModule : public TDataModule {
+public:
+    using TDataModule::TDataModule;
+    static const TClassInfo& StaticClass() {
+        static const TClassInfo info = TClassBuilder<TPlainModule, TDataModule>("TPlainModule").Build();
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+};
+
+TEST_F(StoreModule, DerivedModuleSavesUnderItsOwnClassWhenDeletedAnyWay) {
+    RegisterClass(TPlainModule::StaticClass());
+    const std::string text = "object M: TPlainModule\n  object G1: TGadget\n  end\n"
+                             "  object AutoPropertiesStore: TAutoPropertiesStore\n    Active = True\n    Items = <\n"
+                             "      item\n        Component = G1\n        StoredProp.Strings = ('Text')\n      end>\n"
+                             "  end\nend\n";
+    for (const char* how : {"itself", "through a base pointer", "by its owner"}) {
+        SCOPED_TRACE(how);
+        fs::remove(Ini);
+        auto* owner = new TComponent(nullptr);
+        auto* module = new TPlainModule(how == std::string("by its owner") ? owner : nullptr);
+        ReadRootText(text, module);
+        static_cast<TGadget*>(module->FindComponent("G1"))->SetText("kept");
+        if (how == std::string("itself"))
+            delete module;
+        else if (how == std::string("through a base pointer"))
+            delete static_cast<TComponent*>(module);
+        delete owner;
+        EXPECT_EQ(Slurp(Ini), "[TPlainModule]\nG1.Text=''kept''\n");
+    }
+}
+
 TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
     const TScopedConfigHome configHome;
     TAutoPropertiesStore store(nullptr);

@@ -162,6 +162,16 @@ TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
 
 TDataModule::~TDataModule() { DoDestroy(); }
 
+void TDataModule::operator delete(TDataModule* module, std::destroying_delete_t) {
+    module->DoDestroy();
+    module->~TDataModule();
+    ::operator delete(module);
+}
+
+void* TDataModule::operator new(std::size_t size) { return ::operator new(size); }
+
+void TDataModule::operator delete(void* memory) { ::operator delete(memory); }
+
 void TDataModule::DoCreate() { FOnCreate(this); }
 
 void TDataModule::DoDestroy() {

@@ -16,7 +16,9 @@
 #include "core/Method.h"
 #include "core/TypInfo.h"
 
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,9 +158,16 @@ private:
 class TDataModule : public TComponent {
 public:
     explicit TDataModule(TComponent* owner);
-    // Runs OnDestroy unless DoDestroy already ran. A derived module whose handlers
-    // are its own members calls DoDestroy in its own destructor instead.
+    // Runs OnDestroy unless DoDestroy already ran (a module on the stack gets it
+    // only here, where it is no longer the derived module it was).
     ~TDataModule() override;
+    // A module on the heap (owned, or made with new) runs OnDestroy before any
+    // destructor: its handlers, and the class name they may ask for, still see the
+    // whole derived module. Deleting through a base pointer gets here too.
+    void operator delete(TDataModule* module, std::destroying_delete_t);
+    static void* operator new(std::size_t size);
+    // Frees the memory of a module whose constructor failed (no destructor runs then).
+    static void operator delete(void* memory);
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override;
