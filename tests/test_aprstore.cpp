@@ -9,6 +9,7 @@
 #include "ini/Registry.h"
 #include "qt/Application.h"
 #include "rtl/FileNames.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,6 @@ public:
     int* DestroyCalls = nullptr;
     std::vector<TObject*>* Events = nullptr;
 };
-
-std::string Slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Description(const std::string& storeProps, const std::string& items) {
     return "object StoreModule: TStoreModule\n"
