@@ -11,6 +11,7 @@
 #include "qt/Shell.h"
 #include "qt/TextControls.h"
 #include "rtl/Exceptions.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -402,13 +402,7 @@ protected:
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << folder << "/args'\n" << body << "\n";
         chmod(script.c_str(), 0755);
     }
-    std::string Args()
-    {
-        std::ifstream in(folder + "/args");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Args() { return Slurp(folder + "/args"); }
     std::string File(const std::string& name)
     {
         const std::string path = folder + "/" + name;

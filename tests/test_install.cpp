@@ -2,6 +2,7 @@
 // and checks what the desktop sees: the files, the menu entry, the manual page and
 // the Debian package. The desktop's own tools judge the entry and the page; a test
 // whose tool is missing is skipped.
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@ struct TProcessResult {
     std::string Out;
     std::string Err;
 };
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs a program with an argument vector (no shell), its output collected in files so
 // that a chatty tool can never fill a pipe and stall the test.
@@ -70,8 +63,8 @@ TProcessResult RunProgram(const std::vector<std::string>& argv, const fs::path& 
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid)
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.Out = ReadWhole(outPath);
-    result.Err = ReadWhole(errPath);
+    result.Out = Slurp(outPath);
+    result.Err = Slurp(errPath);
     return result;
 }
 
@@ -100,7 +93,7 @@ std::vector<int> IconSizes()
 std::map<std::string, std::string> ReadDesktopEntry(const fs::path& path)
 {
     std::map<std::string, std::string> keys;
-    std::istringstream lines(ReadWhole(path));
+    std::istringstream lines(Slurp(path));
     std::string line;
     bool inEntry = false;
     while (std::getline(lines, line)) {
