@@ -329,6 +329,31 @@ TEST(StoreEntries, RemovedComponentLosesEveryEntry) {
     EXPECT_EQ(items->Count(), 0);
 }
 
+// Points the store at another binary data file when the restore begins.
+struct TBinaryFileSwitch {
+    TAutoPropertiesStore* Store;
+    void BeforeRestore(TObject*) { Store->SetBinaryFileName("other.BIN"); }
+};
+
+TEST_F(StoreModule, BinaryDataIsReadFromTheFileNamedWhenComponentsAreChanged) {
+    auto* module = new TStoreModule(nullptr);
+    auto* g1 = new TGadget(module);
+    g1->SetName("G1");
+    g1->Glyph()->SetData(std::string(40, '\x22'));
+    auto* store = new TAutoPropertiesStore(module);
+    store->Items()->AddComponent(g1)->StoredProp()->SetStrings({"Glyph"});
+    store->SetBinaryFileName("other.BIN");
+    store->Save();
+
+    store->SetBinaryFileName("");
+    TBinaryFileSwitch change{store};
+    store->SetOnBeforeRestore(TNotifyEvent::Make<&TBinaryFileSwitch::BeforeRestore>(&change));
+    g1->Glyph()->SetData("");
+    store->Restore();
+    EXPECT_EQ(g1->Glyph()->Data(), std::string(40, '\x22'));
+    delete module;
+}
+
 // A module that leaves its destroy events to the framework.
 class TPlainModule : public TDataModule {
 public:

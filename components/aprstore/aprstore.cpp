@@ -173,13 +173,14 @@ void TAutoPropertiesStore::Notification(TComponent* component, TOperation operat
 
 void TAutoPropertiesStore::Restore() {
     FSaved = false;
-    const TStorageNames names = StorageNames();
-    const std::vector<std::string> lines = ReadStoredLines(names);
+    const std::vector<std::string> lines = ReadStoredLines(StorageNames());
     FOnBeforeRestore(this);
     FRestoring = true;
     try {
+        // The names are taken afresh at every read: OnBeforeRestore, or a stored
+        // line of the store itself, may have changed them.
         RestoreStoredLines(Owner(), lines,
-                           [&names](const std::string& ownerPath) { return ReadBinaryLines(names, ownerPath); });
+                           [this](const std::string& ownerPath) { return ReadBinaryLines(StorageNames(), ownerPath); });
     } catch (...) {
         FRestoring = false;
         throw;
