@@ -152,11 +152,13 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
 
     // Where a working folder would be changed to the playlist's, names are opened
     // relative to a descriptor of that folder instead: the same files, and the
-    // process's folder stays where the user's relative output name expects it.
+    // process's folder stays where the user's relative output name expects it. Full
+    // paths start from the folder as the current folder would read after the change,
+    // links resolved, so a line that climbs out with ".." names the file it opens.
     const std::string folderName = ExtractFileDir(input);
     TFileHandle folder = OpenFolder(folderName);
     const int folderFd = folder.Valid() ? folder.Fd() : AT_FDCWD;
-    const std::string baseDir = folder.Valid() ? ExpandFileName(folderName) : GetCurrentDir();
+    const std::string baseDir = folder.Valid() ? PhysicalFolderName(folderName) : GetCurrentDir();
 
     TFileWriter writer(outputFd);
     {

@@ -307,6 +307,20 @@ TEST_F(ListRun, PlaylistFolderThatCannotBeEnteredLeavesNamesToTheCurrentFolder)
     EXPECT_EQ(Output(), "1|a|" + Dir / "a.mp3" + "\r\n");
 }
 
+TEST_F(ListRun, FullPathThroughALinkedPlaylistFolderNamesTheFileThatWasRead)
+{
+    // lists/p.m3u is reached through the link other/link; its line climbs out with "..".
+    ASSERT_EQ(::mkdir((Dir / "lists").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((Dir / "other").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((Dir / "lists").c_str(), (Dir / "other/link").c_str()), 0);
+    WriteMp3(Dir / "b.mp3", {"b", "", "", "", ""});
+    WritePlaylist(Dir / "lists/p.m3u", {"../b.mp3"});
+    Host.Input = Dir / "other/link/p.m3u";
+    const TListRunResult result = RunList(Host);
+    EXPECT_EQ(result.TaggedCount, 1);
+    EXPECT_EQ(Output(), "1|b|" + Dir / "b.mp3" + "\r\n");
+}
+
 TEST(GaugePercent, RoundsHalfToEvenAndStopsAtOneHundred)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -197,6 +198,16 @@ void WriteAll(int fd, std::string_view bytes)
             throw InOutErrorFromCode(DiskFull);
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+std::string PhysicalFolderName(const std::string& name)
+{
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr)
+        return ExpandFileName(name);
+    std::string folder(resolved);
+    std::free(resolved);
+    return folder;
 }
 
 std::string GetCurrentDir()

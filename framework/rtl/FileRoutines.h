@@ -104,6 +104,11 @@ std::string ExpandFileName(std::string_view name, std::string_view baseDir);
 // ExpandFileName relative to the current working folder.
 std::string ExpandFileName(std::string_view name);
 
+// The folder's full name with every symbolic link resolved, as the current folder
+// reads after changing into it; ExpandFileName of the name when it cannot be
+// resolved.
+std::string PhysicalFolderName(const std::string& name);
+
 // Reads a text file line by line through a buffer, so that memory does not grow
 // with the number of lines. A line ends at CR LF, at CR alone or at LF alone; a
 // Ctrl-Z (26) ends the text; a last line without a line end counts, an empty file

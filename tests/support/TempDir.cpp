@@ -10,7 +10,11 @@ TTempDir::TTempDir()
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/pendrel-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed for " + pattern);
-    FPath = pattern;
+    // The resolved name, so that paths a run builds from real folders compare equal
+    // even where $TMPDIR goes through a symbolic link.
+    char* resolved = ::realpath(pattern.c_str(), nullptr);
+    FPath = resolved != nullptr ? resolved : pattern;
+    std::free(resolved);
 }
 
 TTempDir::~TTempDir()
