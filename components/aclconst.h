@@ -7,10 +7,10 @@
 // The pointing hand shown over a link label.
 constexpr TCursor crAutoURLLabel = -1101;
 
-// The cursor resource's name, and where the program's resources keep it: a 32 x 32
-// one-bit picture with its mask, the hot spot at the top left corner.
+// The cursor resource, by its name among the program's resources: a 32 x 32 one-bit
+// picture with its mask beside it, the hot spot at the top left corner.
 constexpr const char* AutoURLLabelCursorName = "AUTOURLLABELCURSOR";
-constexpr const char* AutoURLLabelCursorImage = ":/cursors/linkhand.png";
-constexpr const char* AutoURLLabelCursorMask = ":/cursors/linkhand_mask.png";
+constexpr const char* AutoURLLabelCursorImage = ":/AUTOURLLABELCURSOR";
+constexpr const char* AutoURLLabelCursorMask = ":/AUTOURLLABELCURSOR.mask";
 constexpr int AutoURLLabelCursorHotX = 0;
 constexpr int AutoURLLabelCursorHotY = 0;
