@@ -206,7 +206,7 @@ public:
 
 TEST_F(Controls, CustomLabelHooksSeeCaptionChangesAndTheMouse)
 {
-    Screen->AddCursor(-1101, ":/cursors/linkhand.png", ":/cursors/linkhand_mask.png", 0, 0);
+    Screen->AddCursor(-1101, ":/AUTOURLLABELCURSOR", ":/AUTOURLLABELCURSOR.mask", 0, 0);
     auto* label = Add<THookLabel>(10, 10, 120, 16);
     TClickProbe probe;
     label->SetOnClick(TNotifyEvent::Make<&TClickProbe::Clicked>(&probe));
