@@ -73,9 +73,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Qt libraries are linked, so dpkg-shlibdeps finds them (with libc and libstdc++)
 # when it is there; they are named besides because the window needs two packages that
 # nothing links: the platform plugins (the X11 and Wayland back ends) and a font that
-# has Cyrillic, since every text of the window is Russian.
+# has Cyrillic, since every text of the window is Russian. The finished list is opened
+# through the desktop's default handler, xdg-open, which is only recommended.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 find_program(PENDREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PENDREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

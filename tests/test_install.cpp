@@ -217,12 +217,13 @@ TEST_F(Install, DebianPackageHasItsFilesAndDependencies)
             deb = item.path();
     ASSERT_FALSE(deb.empty()) << packed.Out;
 
-    const auto fields = RunProgram({"dpkg-deb", "--field", deb.string(), "Package", "Depends"}, Scratch);
+    const auto fields = RunProgram({"dpkg-deb", "--field", deb.string(), "Package", "Depends", "Recommends"}, Scratch);
     ASSERT_EQ(fields.Status, 0) << fields.Err;
     EXPECT_NE(fields.Out.find("Package: pendrel\n"), std::string::npos) << fields.Out;
     for (const char* dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                    "fonts-dejavu-core"})
         EXPECT_NE(fields.Out.find(dependency), std::string::npos) << dependency << "\n" << fields.Out;
+    EXPECT_NE(fields.Out.find("Recommends: xdg-utils\n"), std::string::npos) << fields.Out;
 
     const auto contents = RunProgram({"dpkg-deb", "--contents", deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;
