@@ -1,6 +1,6 @@
 #include "ini/IniFiles.h"
 
-#include "ini/AtomicFile.h"
+#include "rtl/AtomicFile.h"
 #include "ini/SettingsFolder.h"
 #include "rtl/Exceptions.h"
 
