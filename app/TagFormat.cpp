@@ -2,6 +2,7 @@
 
 #include "Utils.h"
 #include "rtl/FileNames.h"
+#include "rtl/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -203,12 +204,16 @@ bool Render(std::string& out, const TDirective& directive, TDirectiveReader& rea
         if (type != 's')
             return false;
         body = args.Texts[static_cast<std::size_t>(counter)];
-        if (directive.Precision != NotGiven)
-            body = body.substr(0, static_cast<std::size_t>(directive.Precision));
+        if (directive.Precision != NotGiven) {
+            const auto precision = static_cast<std::size_t>(directive.Precision);
+            body = body.substr(0, args.CountCharacters ? Utf8PrefixLength(body, precision) : precision);
+        }
     }
 
     const std::size_t width = static_cast<std::size_t>(directive.Width);
-    const std::size_t padding = width > body.size() ? width - body.size() : 0;
+    // Counting characters costs a pass over the text; without a width nothing needs it.
+    const std::size_t length = width == 0 ? 0 : args.CountCharacters ? Utf8CharCount(body) : body.size();
+    const std::size_t padding = width > length ? width - length : 0;
     if (body.size() + padding > MaxLineLength - out.size())
         return false;
     if (directive.LeftJustify) {
@@ -303,14 +308,16 @@ std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept
     }
 }
 
-std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
-                          std::string_view path, bool trim) noexcept
+namespace {
+
+std::string FormatFields(std::string_view format, const TTagFields& fields, std::int32_t number,
+                         std::string_view path, bool trim, bool countCharacters) noexcept
 {
-    const TTagFields fields = SplitTagBlock(block);
     auto choose = [trim](std::string_view raw) { return CondValue(trim, Trim(raw), raw); };
 
     TTagArgs args;
     args.Number = number;
+    args.CountCharacters = countCharacters;
     args.Texts[ArgArtist] = choose(fields.Artist);
     args.Texts[ArgTitle] = choose(fields.Title);
     args.Texts[ArgAlbum] = choose(fields.Album);
@@ -325,4 +332,19 @@ std::string FormatTagLine(std::string_view format, std::string_view block, std::
         args.Texts[ArgFolder] = path.substr(0, separator + 1);
     }
     return FormatLine(format, args);
+}
+
+} // namespace
+
+std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
+                          std::string_view path, bool trim) noexcept
+{
+    return FormatFields(format, SplitTagBlock(block), number, path, trim, false);
+}
+
+std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number,
+                          std::string_view path, bool trim) noexcept
+{
+    const TTagFields fields{tag.Title, tag.Artist, tag.Album, tag.Year, tag.Comment};
+    return FormatFields(format, fields, number, path, trim, !tag.Raw);
 }

@@ -13,10 +13,11 @@
 //   index      decimal digits then ":" ("%:" is index 0). Sets the argument counter.
 //   -          left-justifies. Counts only right after "%" or right after the index's
 //              ":"; a "-" before an index has no effect.
-//   width      least number of bytes; padding is spaces, never zeros ("%04d" pads with
-//              spaces), and a longer value is never cut.
+//   width      least number of bytes (of characters, see below); padding is spaces,
+//              never zeros ("%04d" pads with spaces), and a longer value is never cut.
 //   precision  "." then digits ("." alone is 0). On d, u, x: least number of digits,
-//              honoured from 0 to 15, ignored from 16 up. On s: most bytes taken.
+//              honoured from 0 to 15, ignored from 16 up. On s: most bytes (most
+//              characters) taken.
 //   type       d, u, x (integer argument only), s (text arguments only); upper and
 //              lower case alike. Anything else fails.
 //
@@ -32,6 +33,13 @@
 // Every failure -- a type that does not fit its argument, a counter out of range, a
 // width above MaxLineLength, a line that would grow past MaxLineLength, running out of
 // memory -- makes the whole line FailedLine. Nothing is thrown.
+//
+// Bytes or characters
+// -------------------
+// Raw tag text is counted in bytes, as it always was. Decoded tag text is UTF-8, and
+// then widths and precisions count characters: a precision never splits one, and a
+// byte that begins no valid UTF-8 character (in a path, say) counts as one and
+// passes through unchanged. MaxLineLength stays a bound in bytes.
 //
 // Digits are gathered into a 32-bit number that saturates at its maximum, so
 // "%2000000000d" fails at once without allocating, and "%.99999d" gives the digits.
@@ -88,6 +96,21 @@ inline constexpr int TagArgCount = 9;
 struct TTagArgs {
     std::int32_t Number = 0;
     std::array<std::string_view, TagArgCount> Texts{};
+    // Widths and precisions count UTF-8 characters rather than bytes.
+    bool CountCharacters = false;
+};
+
+// One file's tag as the list shows it (TagText.h makes it): the five fields, untrimmed,
+// with no NUL byte unless Raw.
+struct TTagText {
+    std::string Title;
+    std::string Artist;
+    std::string Album;
+    std::string Year;
+    std::string Comment;
+    // The stored bytes unchanged (the raw tag encoding), counted in bytes; otherwise
+    // UTF-8, counted in characters.
+    bool Raw = true;
 };
 
 // The format applied to the arguments, or FailedLine.
@@ -97,4 +120,8 @@ std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept;
 // says, splits the path at its last "/" or "\" into folder (with the separator) and
 // file name, and formats. FailedLine when formatting fails.
 std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
+                          std::string_view path, bool trim) noexcept;
+
+// The same for a tag already read into fields, counted as the tag text says.
+std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number,
                           std::string_view path, bool trim) noexcept;

@@ -1,0 +1,141 @@
+#include "TagText.h"
+
+#include "rtl/Utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <iconv.h>
+
+namespace {
+
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// The ID3 version 1.1 track number: the comment's last two bytes, a zero and the
+// number, counting from 0 inside the 30-byte comment.
+constexpr std::size_t TrackMarkOffset = 28;
+constexpr std::size_t TrackNumberOffset = 29;
+
+bool IsTrackNumberComment(std::string_view comment)
+{
+    return comment.size() > TrackNumberOffset && comment[TrackMarkOffset] == '\0'
+        && comment[TrackNumberOffset] != '\0';
+}
+
+void Reset(iconv_t descriptor)
+{
+    ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void NulsToSpaces(std::string& text) noexcept
+{
+    std::replace(text.begin(), text.end(), '\0', ' ');
+}
+
+TCharsetDecoder::TCharsetDecoder(const std::string& charset) : FDescriptor(nullptr)
+{
+    if (!IsKnownCharset(charset))
+        return;
+    const iconv_t descriptor = ::iconv_open("UTF-8", charset.c_str());
+    if (descriptor != NoDescriptor)
+        FDescriptor = descriptor;
+}
+
+TCharsetDecoder::~TCharsetDecoder()
+{
+    if (FDescriptor != nullptr)
+        ::iconv_close(static_cast<iconv_t>(FDescriptor));
+}
+
+void TCharsetDecoder::Decode(std::string_view bytes, std::string& out)
+{
+    out.clear();
+    if (FDescriptor == nullptr) {
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                out += ReplacementCharacter;
+        }
+        return;
+    }
+    const iconv_t descriptor = static_cast<iconv_t>(FDescriptor);
+    Reset(descriptor);
+    char* in = const_cast<char*>(bytes.data()); // iconv's signature; it only reads
+    std::size_t inLeft = bytes.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* next = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t done = ::iconv(descriptor, &in, &inLeft, &next, &room);
+        const int error = done == static_cast<std::size_t>(-1) ? errno : 0;
+        out.append(buffer, static_cast<std::size_t>(next - buffer));
+        if (error != 0 && error != E2BIG && inLeft > 0) {
+            // EILSEQ (a byte the charset does not map) or EINVAL (a sequence cut at the
+            // end): that byte is lost, what follows is still read.
+            out += ReplacementCharacter;
+            ++in;
+            --inLeft;
+            Reset(descriptor);
+        }
+    }
+    // A stateful charset may still owe the bytes that return it to its initial state.
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    ::iconv(descriptor, nullptr, nullptr, &next, &room);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+}
+
+TTagTextDecoder::TTagTextDecoder(const TTagEncoding& encoding) : FEncoding(encoding) {}
+
+TTagTextDecoder::~TTagTextDecoder() = default;
+
+TCharsetDecoder& TTagTextDecoder::Charset()
+{
+    if (!FCharset)
+        FCharset = std::make_unique<TCharsetDecoder>(FEncoding.Charset);
+    return *FCharset;
+}
+
+void TTagTextDecoder::DecodeField(std::string_view bytes, bool filledWidth, std::string& out)
+{
+    switch (FEncoding.Mode) {
+    case TTagEncodingMode::Raw:
+        out.assign(bytes);
+        return;
+    case TTagEncodingMode::Auto: {
+        const std::string_view whole = filledWidth ? bytes.substr(0, Utf8LengthWithoutCutTail(bytes)) : bytes;
+        if (IsValidUtf8(whole)) {
+            out.assign(whole);
+            break;
+        }
+        Charset().Decode(bytes, out);
+        break;
+    }
+    case TTagEncodingMode::Charset:
+        Charset().Decode(bytes, out);
+        break;
+    }
+    NulsToSpaces(out);
+}
+
+void TTagTextDecoder::DecodeBlock(std::string_view block, TTagText& text)
+{
+    const TTagFields fields = SplitTagBlock(block);
+    text.Raw = Raw();
+    DecodeField(fields.Title, true, text.Title);
+    DecodeField(fields.Artist, true, text.Artist);
+    DecodeField(fields.Album, true, text.Album);
+    DecodeField(fields.Year, true, text.Year);
+    if (!Raw() && IsTrackNumberComment(fields.Comment)) {
+        std::string comment(fields.Comment);
+        comment[TrackMarkOffset] = ' ';
+        comment[TrackNumberOffset] = ' ';
+        DecodeField(comment, false, text.Comment);
+    } else {
+        DecodeField(fields.Comment, true, text.Comment);
+    }
+}

@@ -1,0 +1,126 @@
+#include "rtl/Utf8.h"
+
+namespace {
+
+unsigned char Byte(std::string_view text, std::size_t pos) noexcept
+{
+    return static_cast<unsigned char>(text[pos]);
+}
+
+bool IsContinuation(unsigned char c) noexcept
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// What a lead byte promises: the sequence length and the range of its second byte,
+// which is what rules out overlong forms, surrogates and values past U+10FFFF.
+struct TLead {
+    std::size_t Length;
+    unsigned char SecondLow;
+    unsigned char SecondHigh;
+};
+
+TLead LeadOf(unsigned char c) noexcept
+{
+    if (c < 0x80)
+        return {1, 0, 0};
+    if (c < 0xC2)
+        return {0, 0, 0};
+    if (c < 0xE0)
+        return {2, 0x80, 0xBF};
+    if (c == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (c == 0xED)
+        return {3, 0x80, 0x9F};
+    if (c < 0xF0)
+        return {3, 0x80, 0xBF};
+    if (c == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (c < 0xF4)
+        return {4, 0x80, 0xBF};
+    if (c == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// How many bytes from pos agree with the character their lead byte begins (at most
+// its length); the character is whole when that equals the lead's length.
+std::size_t MatchingBytes(std::string_view text, std::size_t pos, const TLead& lead) noexcept
+{
+    std::size_t n = 1;
+    for (; n < lead.Length && pos + n < text.size(); ++n) {
+        const unsigned char c = Byte(text, pos + n);
+        if (n == 1 ? (c < lead.SecondLow || c > lead.SecondHigh) : !IsContinuation(c))
+            break;
+    }
+    return n;
+}
+
+std::size_t CharOrByte(std::string_view text, std::size_t pos) noexcept
+{
+    const std::size_t length = Utf8CharLength(text, pos);
+    return length == 0 ? 1 : length;
+}
+
+} // namespace
+
+std::size_t Utf8CharLength(std::string_view text, std::size_t pos) noexcept
+{
+    const unsigned char c = Byte(text, pos);
+    if (c < 0x80)
+        return 1;
+    const TLead lead = LeadOf(c);
+    if (lead.Length == 0)
+        return 0;
+    return MatchingBytes(text, pos, lead) == lead.Length ? lead.Length : 0;
+}
+
+bool IsValidUtf8(std::string_view text) noexcept
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Runs of ASCII are the common case and need no lead-byte table.
+        if (Byte(text, pos) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = Utf8CharLength(text, pos);
+        if (length == 0)
+            return false;
+        pos += length;
+    }
+    return true;
+}
+
+std::size_t Utf8LengthWithoutCutTail(std::string_view text) noexcept
+{
+    // A cut character has at most three bytes left, so its lead is among the last three.
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const std::size_t pos = size - back;
+        const unsigned char c = Byte(text, pos);
+        if (IsContinuation(c))
+            continue;
+        const TLead lead = LeadOf(c);
+        if (lead.Length > back && MatchingBytes(text, pos, lead) == back)
+            return pos;
+        return size;
+    }
+    return size;
+}
+
+std::size_t Utf8CharCount(std::string_view text) noexcept
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += CharOrByte(text, pos))
+        ++count;
+    return count;
+}
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t count) noexcept
+{
+    std::size_t pos = 0;
+    for (; count > 0 && pos < text.size(); --count)
+        pos += CharOrByte(text, pos);
+    return pos;
+}
