@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Pendrel and starts its window.
+# Installs what is missing, builds Pendrel and starts its window. It builds in its own
+# folder, build-run, without the tests, so it leaves the test command's folders alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
 pendrel_need_packages "${PENDREL_BUILD_PACKAGES[@]}"
-cmake -S "$root" -B "$root/build" -G Ninja -DPENDREL_TESTS=OFF -DPENDREL_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target pendrel
-exec "$root/build/app/pendrel" "$@"
+cmake -S "$root" -B "$root/build-run" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPENDREL_SANITIZE=OFF -DPENDREL_TESTS=OFF -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=OFF >/dev/null
+cmake --build "$root/build-run" --target pendrel
+exec "$root/build-run/app/pendrel" "$@"

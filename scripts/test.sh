@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pendrel and runs every test: the suites in a plain
 # build, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short run of each fuzz target.
+# short run of each fuzz target. Every build folder gets its options set here, so a
+# folder configured differently before (by hand, or by run.sh) cannot empty a suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -14,33 +15,70 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fuzz_seconds=${PENDREL_FUZZ_SECONDS:-60}
 
-echo "== plain build"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
+# suite NAME FOLDER TIMEOUT [CMAKE OPTIONS...]: configures, builds and runs one ctest
+# suite; a suite that finds no tests fails.
+suite() {
+  local name=$1 folder=$2 timeout=$3 dir=$root/$2
+  shift 3
+  echo "== $name build ($folder)"
+  cmake -S "$root" -B "$dir" -G Ninja -DPENDREL_TESTS=ON -DPENDREL_FUZZ=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  local count
+  count=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
+  echo "== $name suite: ${count:-0} tests"
+  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" --timeout "$timeout"
+}
 
-echo "== sanitizer build"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPENDREL_SANITIZE=ON -DPENDREL_BENCH=OFF >/dev/null
-cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 600
+suite plain build 300 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_SANITIZE=OFF -DPENDREL_BENCH=ON
+suite sanitizer build-asan 600 -DCMAKE_BUILD_TYPE=Debug -DPENDREL_SANITIZE=ON -DPENDREL_BENCH=OFF
 
-echo "== fuzz build"
-cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+echo "== fuzz build (build-fuzz)"
+fuzzdir=$root/build-fuzz
+cmake -S "$root" -B "$fuzzdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DPENDREL_TESTS=OFF -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=ON >/dev/null
-cmake --build "$root/build-fuzz" -j "$jobs"
-shopt -s nullglob
-for target in "$root"/build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus="$root/build-fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
-  echo "-- $name for ${fuzz_seconds}s"
-  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" "${seeds[@]}" 2>"$root/build-fuzz/$name.log" \
-    || { tail -n 60 "$root/build-fuzz/$name.log"; exit 1; }
+  -DPENDREL_SANITIZE=OFF -DPENDREL_TESTS=OFF -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=ON >/dev/null
+cmake --build "$fuzzdir" -j "$jobs"
+
+# Every fuzz_*.cpp of the tree is a target that must have been built and must run;
+# the runs share the cores, at most one per core at a time.
+targets=()
+for source in "$root"/fuzz/fuzz_*.cpp; do
+  [ -e "$source" ] || continue
+  targets+=("$(basename "$source" .cpp)")
 done
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets found in $root/fuzz" >&2; exit 1; }
+echo "== fuzz runs: ${#targets[@]} targets, ${fuzz_seconds}s each"
+
+fuzz_one() {
+  local name=$1 target=$fuzzdir/fuzz/$1
+  local corpus=$fuzzdir/corpus/$name log=$fuzzdir/$name.log
+  [ -x "$target" ] || { echo "fuzz target $name was not built" >"$log"; return 1; }
+  mkdir -p "$corpus" "$fuzzdir/artifacts"
+  local seeds=()
+  [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
+  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$fuzzdir/artifacts/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1
+}
+
+declare -A running=()
+failed=()
+finish_one() {
+  local pid rc=0
+  wait -n -p pid || rc=$?
+  local name=${running[$pid]} log=$fuzzdir/${running[$pid]}.log
+  unset "running[$pid]"
+  if [ $rc -eq 0 ]; then
+    echo "-- $name: $(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)," \
+      "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log") runs"
+  else
+    echo "-- $name FAILED"; tail -n 60 "$log"; failed+=("$name")
+  fi
+}
+for name in "${targets[@]}"; do
+  [ ${#running[@]} -lt "$jobs" ] || finish_one
+  fuzz_one "$name" &
+  running[$!]=$name
+done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
+[ ${#failed[@]} -eq 0 ] || { echo "== fuzz targets failed: ${failed[*]}" >&2; exit 1; }
 echo "== all tests passed"
