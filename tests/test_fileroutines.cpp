@@ -1,4 +1,5 @@
 #include "rtl/FileRoutines.h"
+#include "support/ErrorMessages.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -282,8 +283,10 @@ TEST(FileRoutines, FolderThatCannotBeEnteredIsRefused)
     EXPECT_FALSE(OpenFolder(dir / "file").Valid());
     EXPECT_FALSE(OpenFolder(dir / "missing").Valid());
     EXPECT_FALSE(OpenFolder("").Valid());
-    if (::geteuid() != 0) { // permissions do not bind root
-        ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0600), 0);
-        EXPECT_FALSE(OpenFolder(dir / "closed").Valid());
-    }
+    // In an unprivileged child, as permissions do not bind root.
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0600), 0);
+    EXPECT_EQ(TextInChild({.Unprivileged = true},
+                  [&] { return OpenFolder(dir / "closed").Valid() ? "entered" : "refused"; }),
+        "refused");
 }

@@ -1,6 +1,7 @@
 #include "ListRun.h"
 #include "qt/MessageBox.h"
 #include "rtl/FileRoutines.h"
+#include "support/ErrorMessages.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -438,13 +439,21 @@ TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
 
 TEST_F(ListRun, FilesWithoutPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    // The runs go in an unprivileged child, as permissions do not bind root; the
+    // folder is open to all so that the child may write the list into it.
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
     WriteMp3(Dir / "secret.mp3", {"secret", "", "", "", ""});
     ASSERT_EQ(::chmod((Dir / "secret.mp3").c_str(), 0), 0);
     WritePlaylist(Host.Input, {"secret.mp3", Tagged("a.mp3")});
-    EXPECT_TRUE(RunList(Host).Completed);
-    EXPECT_EQ(Host.Boxes, std::vector<std::string>{OpenFailed + "secret.mp3\""});
+    const auto run = [](TFakeHost& host) {
+        return TextInChild({.Unprivileged = true}, [&] {
+            std::string text = RunList(host).Completed ? "completed" : "stopped";
+            for (const std::string& box : host.Boxes)
+                text += "\n" + box;
+            return text;
+        });
+    };
+    EXPECT_EQ(run(Host), "completed\n" + OpenFailed + "secret.mp3\"");
     EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
 
     ASSERT_EQ(::chmod(Host.Output.c_str(), 0444), 0);
@@ -452,8 +461,8 @@ TEST_F(ListRun, FilesWithoutPermission)
     host.Input = Host.Input;
     host.Output = Host.Output;
     host.Answers = {IDYES};
-    EXPECT_FALSE(RunList(host).Completed);
-    EXPECT_EQ(host.Boxes.back(), OpenFailed + Host.Output + "\"");
+    EXPECT_EQ(run(host), "stopped\nПодтверждение|36|Файл \"" + Host.Output + "\" существует. Перезаписать?\n"
+                  + OpenFailed + Host.Output + "\"");
     EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
 }
 

@@ -18,6 +18,11 @@ std::string ErrorOf(const std::function<void()>& action)
 
 std::string ErrorInChild(TChildLimits limits, const std::function<void()>& action)
 {
+    return TextInChild(limits, [&] { return ErrorOf(action); });
+}
+
+std::string TextInChild(TChildLimits limits, const std::function<std::string()>& action)
+{
     int channel[2];
     if (pipe(channel) != 0)
         return "no pipe";
@@ -30,7 +35,7 @@ std::string ErrorInChild(TChildLimits limits, const std::function<void()>& actio
         signal(SIGXFSZ, SIG_IGN);
         const rlimit size{limits.MaxFileSize, limits.MaxFileSize};
         setrlimit(RLIMIT_FSIZE, &size);
-        const std::string message = ErrorOf(action);
+        const std::string message = action();
         ssize_t ignored = write(channel[1], message.data(), message.size());
         (void)ignored;
         _exit(0);

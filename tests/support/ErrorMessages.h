@@ -18,3 +18,8 @@ struct TChildLimits {
 
 // ErrorOf the action, run in a child process under the limits.
 std::string ErrorInChild(TChildLimits limits, const std::function<void()>& action);
+
+// What the action returns, run in a child process under the limits: for checks of
+// more than one error, which the action sums up in one text for the parent to test.
+// Unprivileged, the child reaches only what is open to all.
+std::string TextInChild(TChildLimits limits, const std::function<std::string()>& action);
