@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,25 @@ TEST_F(Reader, RoundTripOfEveryKindAndSpelling) {
     inner->OnCloseQuery()(inner, canClose);
     EXPECT_FALSE(canClose);
     EXPECT_TRUE(dynamic_cast<TDataModule*>(copy.FindComponent("Module")));
+}
+
+TEST_F(Reader, FloatsReadBackExactly) {
+    // Whole numbers past the integers' range, the extremes, and fractions with no
+    // short decimal form.
+    const double values[] = {1.25, 2, -3, 0.1 + 0.2, 1e-7, 12345678901234567890.0, 9223372036854775808.0,
+                             -1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min()};
+    for (const double value : values) {
+        TSampleForm original(nullptr);
+        auto* box = new TSampleControl(&original);
+        box->SetName("Box");
+        box->SetParentComponent(&original);
+        box->SetRatio(value);
+        const std::string text = WriteComponentText(&original);
+        TSampleForm copy(nullptr);
+        ASSERT_NO_THROW(ReadRootText(text, &copy)) << text;
+        EXPECT_EQ(static_cast<TSampleControl*>(copy.FindComponent("Box"))->Ratio(), value) << text;
+    }
 }
 
 TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols) {

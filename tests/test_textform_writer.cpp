@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                           c.SetRatio(1.25);
                       },
                       "    PasswordChar = '*'\n    Ratio = 1.25\n"},
+        TSpellingCase{"WholeFloatKeepsItsPoint", [](TSampleControl& c) { c.SetRatio(12345678901234567890.0); },
+                      "    Ratio = 12345678901234567168.0\n"},
         TSpellingCase{"ApostropheAndControlCodes", [](TSampleControl& c) { c.SetText("Rock'n'Roll\r\n\t"); },
                       "    Text = 'Rock'#39'n'#39'Roll'#13#10#9\n"},
         TSpellingCase{"StringOf64StaysOnItsLine", [](TSampleControl& c) { c.SetText(S64); },

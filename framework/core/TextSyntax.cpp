@@ -48,9 +48,13 @@ std::string SpellString(const std::string& value) {
 }
 
 std::string SpellFloat(double value) {
+    // The shortest text that reads back as the same value. A whole number keeps a
+    // ".0", so that it reads as a float and not as an integer that may not fit one.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::string text(buffer, result.ptr);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
 }
 
 std::string HexDigits(const std::string& bytes) {
