@@ -172,13 +172,20 @@ TEST_F(AboutBoxTest, NothingIsClipped)
         QWidget* widget = control->Widget();
         EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
         if (auto* label = dynamic_cast<TCustomLabel*>(control)) {
-            const QRect needed =
-                widget->fontMetrics().boundingRect(QRect(0, 0, label->WordWrap() ? widget->width() : 32767, 32767),
-                                                   label->DrawTextFlags(), QString::fromStdString(label->Caption()));
+            const QRect needed = widget->fontMetrics().boundingRect(
+                QRect(0, 0, label->WordWrap() ? widget->width() : 32767, 32767), label->DrawTextFlags(),
+                label->ShownText(widget->fontMetrics(), widget->width()));
             EXPECT_GE(widget->width(), needed.width());
             EXPECT_GE(widget->height(), needed.height());
         }
     }
+    // The product name breaks at spaces only: the version stays whole.
+    auto* product = Get<TLabel>("ProductName");
+    const QString lines = product->ShownText(product->Widget()->fontMetrics(), product->Width());
+    EXPECT_TRUE(lines.contains(QLatin1Char('\n'))) << "the name is two lines";
+    EXPECT_FALSE(lines.contains(QStringLiteral("v.\n"))) << lines.toStdString();
+    // Drawn as broken, not broken again by the toolkit.
+    EXPECT_EQ(product->DrawTextFlags() & Qt::TextWordWrap, 0);
     if (const char* folder = std::getenv("PENDREL_SCREENSHOT_DIR")) {
         EXPECT_TRUE(Box->Widget()->grab().save(QString::fromStdString(std::string(folder) + "/about.png")));
     }

@@ -223,7 +223,7 @@ TEST_F(Install, DebianPackageHasItsFilesAndDependencies)
     for (const char* dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                    "fonts-dejavu-core"})
         EXPECT_NE(fields.Out.find(dependency), std::string::npos) << dependency << "\n" << fields.Out;
-    EXPECT_NE(fields.Out.find("Recommends: xdg-utils\n"), std::string::npos) << fields.Out;
+    EXPECT_NE(fields.Out.find("Recommends: xdg-utils, qt6-translations-l10n\n"), std::string::npos) << fields.Out;
 
     const auto contents = RunProgram({"dpkg-deb", "--contents", deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;

@@ -572,7 +572,7 @@ void TControl::SetCursor(TCursor value)
         if (value == crDefault)
             widget->unsetCursor();
         else
-            widget->setCursor(ToQCursor(value));
+            widget->setCursor(ToQCursor(value, widget->devicePixelRatioF()));
     }
 }
 
@@ -668,7 +668,7 @@ void TControl::UpdateWidget()
     if (FCursor == crDefault)
         widget->unsetCursor();
     else
-        widget->setCursor(ToQCursor(FCursor));
+        widget->setCursor(ToQCursor(FCursor, widget->devicePixelRatioF()));
     UpdateToolTip();
 }
 

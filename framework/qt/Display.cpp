@@ -1,5 +1,7 @@
 #include "qt/Display.h"
 
+#include "qt/Translation.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QMessageLogContext>
@@ -87,10 +89,12 @@ bool StartWidgets(int& argc, char** argv, const std::string& advice)
         else
             std::fprintf(stderr, "%s\n", text.constData());
     }
+    InstallToolkitTranslation();
     return true;
 }
 
 void StopWidgets()
 {
+    RemoveToolkitTranslation();
     TheApplication.reset();
 }

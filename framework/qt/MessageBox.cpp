@@ -1,5 +1,7 @@
 #include "qt/MessageBox.h"
 
+#include "qt/ScreenDialogs.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -33,14 +36,10 @@ int UnansweredMessageBoxResult(int flags)
     }
 }
 
-int ShowScreenMessageBox(const TMessageBoxRequest& request)
+std::unique_ptr<QMessageBox> MakeScreenMessageBox(const TMessageBoxRequest& request)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
-        return UnansweredMessageBoxResult(request.Flags);
-    }
-
-    QMessageBox box;
+    auto made = std::make_unique<QMessageBox>();
+    QMessageBox& box = *made;
     box.setWindowTitle(FromText(request.Caption));
     // A playlist line such as "<b>x</b>" must show as it stands.
     box.setTextFormat(Qt::PlainText);
@@ -80,10 +79,20 @@ int ShowScreenMessageBox(const TMessageBoxRequest& request)
         box.setEscapeButton(QMessageBox::Ok);
         break;
     }
+    return made;
+}
 
+int ShowScreenMessageBox(const TMessageBoxRequest& request)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
+        return UnansweredMessageBoxResult(request.Flags);
+    }
+
+    const std::unique_ptr<QMessageBox> box = MakeScreenMessageBox(request);
     // The box has no owner, so Qt would not give the focus back by itself.
     const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-    const int button = box.exec();
+    const int button = box->exec();
     if (previouslyActive)
         previouslyActive->activateWindow();
 

@@ -3,10 +3,13 @@
 #include "core/ClassBuilder.h"
 #include "qt/Application.h"
 #include "qt/QtGlue.h"
+#include "qt/ScreenDialogs.h"
 #include "rtl/FileNames.h"
 
 #include <QFileDialog>
 #include <QStringList>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -69,11 +72,12 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& filters)
     return result;
 }
 
-bool AskUser(const TOpenDialogRequest& request, std::string& fileName)
+} // namespace
+
+std::unique_ptr<QFileDialog> MakeScreenOpenDialog(const TOpenDialogRequest& request)
 {
-    if (!HaveWidgets())
-        return false;
-    QFileDialog dialog(nullptr, ToQString(request.Title), ToQString(request.InitialDir));
+    auto made = std::make_unique<QFileDialog>(nullptr, ToQString(request.Title), ToQString(request.InitialDir));
+    QFileDialog& dialog = *made;
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -89,9 +93,19 @@ bool AskUser(const TOpenDialogRequest& request, std::string& fileName)
         dialog.setDefaultSuffix(ToQString(request.DefaultExt));
     if (!request.FileName.empty())
         dialog.selectFile(ToQString(request.FileName));
-    if (dialog.exec() != QDialog::Accepted)
+    return made;
+}
+
+namespace {
+
+bool AskUser(const TOpenDialogRequest& request, std::string& fileName)
+{
+    if (!HaveWidgets())
         return false;
-    const QStringList chosen = dialog.selectedFiles();
+    const std::unique_ptr<QFileDialog> dialog = MakeScreenOpenDialog(request);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return false;
     fileName = FromQString(chosen.first());

@@ -64,10 +64,10 @@ void TShadowLabel::Paint(QPainter& painter)
             painter.fillRect(area, back);
     }
     painter.setFont(ToQFont(*Font()));
-    const QString text = ToQString(Caption());
     const int flags = DrawTextFlags();
     const TOffsets at = Offsets();
     const QRect textArea = area.adjusted(0, 0, -FShadowSize, -FShadowSize);
+    const QString text = ShownText(painter.fontMetrics(), textArea.width());
     if (FShadowSize > 0) {
         QColor shade = ToQColor(FShadowColor);
         if (shade.isValid()) {

@@ -3,6 +3,7 @@
 #include "core/ClassBuilder.h"
 #include "qt/ControlProps.h"
 #include "qt/QtGlue.h"
+#include "qt/TextWrap.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -98,7 +99,9 @@ int TCustomLabel::DrawTextFlags() const
         flags |= Qt::AlignLeft;
         break;
     }
-    flags |= FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    // A wrapped caption comes broken into lines already (ShownText).
+    if (!FWordWrap)
+        flags |= Qt::TextSingleLine;
     if (FShowAccelChar)
         flags |= Qt::TextShowMnemonic;
     return flags;
@@ -117,7 +120,13 @@ void TCustomLabel::Paint(QPainter& painter)
     if (!Enabled() || !ink.isValid())
         ink = Widget()->palette().color(Enabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     painter.setPen(ink);
-    painter.drawText(area, DrawTextFlags(), ToQString(Caption()));
+    painter.drawText(area, DrawTextFlags(), ShownText(painter.fontMetrics(), area.width()));
+}
+
+QString TCustomLabel::ShownText(const QFontMetrics& metrics, int width) const
+{
+    const QString text = ToQString(Caption());
+    return FWordWrap ? WrapAtSpaces(text, metrics, width, FShowAccelChar) : text;
 }
 
 void TCustomLabel::AdjustBounds()
@@ -127,9 +136,9 @@ void TCustomLabel::AdjustBounds()
     if (!FAutoSize || Widget() == nullptr || Align() != alNone || IsLoadingFirstTime())
         return;
     const QFontMetrics metrics(ToQFont(*Font()));
-    const QString text = ToQString(Caption());
+    const QString text = Caption().empty() ? QStringLiteral(" ") : ShownText(metrics, std::max(1, Width()));
     const int limit = FWordWrap ? std::max(1, Width()) : 32767;
-    QRect needed = metrics.boundingRect(QRect(0, 0, limit, 32767), DrawTextFlags(), text.isEmpty() ? QStringLiteral(" ") : text);
+    QRect needed = metrics.boundingRect(QRect(0, 0, limit, 32767), DrawTextFlags(), text);
     const int width = FWordWrap ? Width() : needed.width();
     int left = Left();
     if (FAlignment == taRightJustify && !FWordWrap)
@@ -211,11 +220,18 @@ void TCustomEdit::UpdateWidget()
     TWinControl::UpdateWidget();
     auto* edit = static_cast<QLineEdit*>(Widget());
     const QSignalBlocker quiet(edit);
+    // Setting the limit puts the cursor at the end, even an unchanged limit.
+    const int maxLength = FMaxLength > 0 ? FMaxLength : 32767;
+    if (edit->maxLength() != maxLength)
+        edit->setMaxLength(maxLength);
     const QString text = ToQString(Text());
-    if (edit->text() != text)
+    if (edit->text() != text) {
         edit->setText(text);
+        // A text set by the program shows its start, as the classic edit does; typed
+        // text never comes this way, so the typing cursor stays where it is.
+        edit->setCursorPosition(0);
+    }
     edit->setReadOnly(FReadOnly);
-    edit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
     ApplyColors(edit, Font()->Color(), Color(), true);
 }
 

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+class QFontMetrics;
+class QString;
+
 // A label draws its caption itself. With ShowAccelChar an "&" marks the next letter
 // as underlined ("&&" shows one "&"); with AutoSize the label takes the size of its
 // text once it is shown (word wrap keeps the width and fits the height).
@@ -27,6 +30,9 @@ public:
 
     // The text-drawing flags of the label's settings, for labels that paint more.
     int DrawTextFlags() const;
+    // The caption as it is drawn with those flags in a box of that width: with
+    // WordWrap, broken into lines at spaces only.
+    QString ShownText(const QFontMetrics& metrics, int width) const;
 
 protected:
     void Paint(QPainter& painter) override;
