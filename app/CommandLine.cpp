@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "ListRun.h"
+#include "Messages.h"
 #include "TagFormat.h"
 #include "TagRead.h"
 #include "aprstore/aprstore.h"
@@ -213,74 +214,6 @@ private:
     std::chrono::steady_clock::time_point FLastDrawn{};
 };
 
-enum class TOptionKind { Flag, Value };
-
-struct TOptionSpec {
-    char Short; // 0: long only
-    std::string_view Long;
-    TOptionKind Kind;
-};
-
-constexpr TOptionSpec OptionSpecs[] = {
-    {'o', "output", TOptionKind::Value}, {'f', "format", TOptionKind::Value},
-    {0, "trim", TOptionKind::Flag},      {0, "keep-spaces", TOptionKind::Flag},
-    {'y', "yes", TOptionKind::Flag},     {0, "view", TOptionKind::Flag},
-    {'q', "quiet", TOptionKind::Flag},   {'h', "help", TOptionKind::Flag},
-    {'V', "version", TOptionKind::Flag}, {0, "window", TOptionKind::Flag},
-};
-
-const TOptionSpec* FindShort(char c)
-{
-    for (const TOptionSpec& spec : OptionSpecs) {
-        if (spec.Short != 0 && spec.Short == c)
-            return &spec;
-    }
-    return nullptr;
-}
-
-const TOptionSpec* FindLong(std::string_view name)
-{
-    for (const TOptionSpec& spec : OptionSpecs) {
-        if (spec.Long == name)
-            return &spec;
-    }
-    return nullptr;
-}
-
-// Applies one option; false with the reason when it cannot stand here.
-bool Apply(const TOptionSpec& spec, const std::string& value, TCommandLineOptions& options, std::string& error)
-{
-    const std::string_view name = spec.Long;
-    if (name == "output")
-        options.Output = value;
-    else if (name == "format")
-        options.Format = value;
-    else if (name == "trim")
-        options.Trim = true;
-    else if (name == "keep-spaces")
-        options.Trim = false;
-    else if (name == "yes")
-        options.Yes = true;
-    else if (name == "view")
-        options.View = true;
-    else if (name == "quiet")
-        options.Quiet = true;
-    else if (name == "help")
-        options.Help = true;
-    else if (name == "version")
-        options.Version = true;
-    else if (name == "window") {
-        error = "--window opens the window and takes nothing but one playlist";
-        return false;
-    }
-    return true;
-}
-
-std::string ShortName(char c)
-{
-    return std::string("-") + c;
-}
-
 } // namespace
 
 TRememberedFields ReadRememberedFields()
@@ -313,83 +246,6 @@ TRememberedFields ReadRememberedFields()
     return fields;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions& options, std::string& error)
-{
-    std::vector<std::string> playlists;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            playlists.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg[1] == '-') {
-            const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const TOptionSpec* spec = FindLong(name);
-            if (spec == nullptr) {
-                error = "unknown option '--" + name + "'";
-                return false;
-            }
-            std::string value;
-            if (spec->Kind == TOptionKind::Value) {
-                if (equals != std::string::npos) {
-                    value = arg.substr(equals + 1);
-                } else if (i + 1 < args.size()) {
-                    value = args[++i];
-                } else {
-                    error = "option '--" + name + "' needs a value";
-                    return false;
-                }
-            } else if (equals != std::string::npos) {
-                error = "option '--" + name + "' takes no value";
-                return false;
-            }
-            if (!Apply(*spec, value, options, error))
-                return false;
-            continue;
-        }
-        for (std::size_t k = 1; k < arg.size(); ++k) {
-            const TOptionSpec* spec = FindShort(arg[k]);
-            if (spec == nullptr) {
-                error = "unknown option '" + ShortName(arg[k]) + "'";
-                return false;
-            }
-            std::string value;
-            if (spec->Kind == TOptionKind::Value) {
-                if (k + 1 < arg.size()) {
-                    value = arg.substr(k + 1);
-                } else if (i + 1 < args.size()) {
-                    value = args[++i];
-                } else {
-                    error = "option '" + ShortName(arg[k]) + "' needs a value";
-                    return false;
-                }
-                k = arg.size();
-            }
-            if (!Apply(*spec, value, options, error))
-                return false;
-        }
-    }
-    if (playlists.size() > 1) {
-        error = "more than one playlist given";
-        return false;
-    }
-    if (playlists.empty()) {
-        if (!options.Help && !options.Version) {
-            error = "no playlist given";
-            return false;
-        }
-    } else {
-        options.Playlist = playlists.front();
-    }
-    return true;
-}
-
 std::optional<TWindowRequest> WindowRequest(int argc, char** argv)
 {
     if (argc <= 1)
@@ -411,47 +267,14 @@ TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& re
     return form;
 }
 
-std::string CommandLineHelp()
-{
-    return R"(Usage: pendrel                       open the window
-       pendrel --window [PLAYLIST]  open the window with the playlist filled in
-       pendrel [OPTIONS] PLAYLIST   write the track list of PLAYLIST, no window
-
-Reads the ID3 version 1 tag of every MP3 file the playlist lists and writes one
-line per tagged file, by the same rules as the window.
-
-Options:
-  -o, --output FILE   the output file; "-" writes to standard output
-                      (default: the window's remembered output file)
-  -f, --format FMT    the line format (default: the window's remembered format,
-                      else "%4d. %1:s - %2:s")
-      --trim          remove blanks and control characters around tag fields
-      --keep-spaces   keep them (default: the window's remembered choice,
-                      else --trim)
-  -y, --yes           overwrite an existing output file without asking
-      --view          open the list with the desktop's default program when done
-  -q, --quiet         no progress bar (it is drawn only when standard error is
-                      a terminal, and not when the list itself goes to one)
-  -h, --help          print this help and exit
-  -V, --version       print the version and exit
-
-Exit status:
-  0  the list was written and every listed file was read
-  1  the run did not start or ended on an error: a missing name, a playlist that
-     does not exist, a file that cannot be opened or written, an overwrite that
-     was refused, a list that could not be opened for viewing
-  2  a usage error
-  3  the list was written, but some listed files could not be opened
-)";
-}
-
 int RunCommandLine(int argc, char** argv)
 {
+    StartMessages();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     TCommandLineOptions options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
-        WriteError(error + "\nTry 'pendrel --help' for more information.");
+        WriteError(error + "\n" + Tr("Try 'pendrel --help' for more information."));
         return ExitUsage;
     }
     if (options.Help) {
@@ -468,13 +291,16 @@ int RunCommandLine(int argc, char** argv)
         try {
             remembered = ReadRememberedFields();
         } catch (const std::exception& e) {
-            WriteError(std::string("warning: the settings file cannot be read (") + e.what() +
-                       "); the built-in defaults are used");
+            WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),
+                                  e.what()));
             remembered = TRememberedFields{};
         }
     }
 
-    const std::string output = options.Output.value_or(remembered.OutputFile);
+    std::string output = options.Output.value_or(remembered.OutputFile);
+    // Nothing named and nothing remembered: the list goes where a filter's output goes.
+    if (!options.Output && output.empty())
+        output = StandardOutputName;
     const bool toStandardOutput = output == StandardOutputName;
     // A bar on the terminal that also shows the list would run into the list's lines.
     const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1 &&
@@ -482,6 +308,7 @@ int RunCommandLine(int argc, char** argv)
     TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
                           options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;
+    runOptions.LineEnd = options.LineEnd;
     if (toStandardOutput)
         runOptions.OutputDescriptor = STDOUT_FILENO;
 

@@ -3,22 +3,17 @@
 // its messages on the standard error. It creates no GUI application object and no
 // widget, so it runs where there is no display and starts in a few milliseconds.
 //
-//   pendrel [OPTIONS] PLAYLIST
-//     -o, --output FILE     "-" is the standard output, written as a stream
-//     -f, --format FMT
-//         --trim, --keep-spaces
-//     -y, --yes             overwrite without asking
-//         --view            open the list with the desktop's default program
-//     -q, --quiet           no progress bar
-//     -h, --help, -V, --version
+//   pendrel [OPTIONS] PLAYLIST     (the options: CommandOptions.h)
 //
 // Defaults for the output, the format and the trimming are the window's remembered
 // fields, read from the settings file through the window's own property store; the
-// command line never writes that file.
+// command line never writes that file. With no output named and none remembered,
+// the list goes to standard output.
+
+#include "CommandOptions.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 
 // Exit statuses.
 inline constexpr int ExitAllRead = 0;     // the list was written, every listed file read
@@ -41,25 +36,6 @@ struct TRememberedFields {
 // holds something the window cannot take.
 TRememberedFields ReadRememberedFields();
 
-struct TCommandLineOptions {
-    std::string Playlist;
-    std::optional<std::string> Output;
-    std::optional<std::string> Format;
-    std::optional<bool> Trim;
-    bool Yes = false;
-    bool View = false;
-    bool Quiet = false;
-    bool Help = false;
-    bool Version = false;
-};
-
-// Reads the arguments (without the program name). Short options may be clustered
-// ("-qy") and take their value attached or as the next argument ("-oout", "-o out");
-// long ones take "--output=out" or "--output out"; "--" ends the options. Returns
-// false with a one-line reason on a usage error; a playlist is required unless help
-// or the version is asked for.
-bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions& options, std::string& error);
-
 // What the entry should start. No arguments: the window. "--window" with at most one
 // playlist: the window, the playlist put into InputFile after the store's restore.
 // Anything else: the command line.
@@ -80,5 +56,3 @@ TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& re
 // The whole command line; returns the exit status.
 int RunCommandLine(int argc, char** argv);
 
-// The text of --help.
-std::string CommandLineHelp();

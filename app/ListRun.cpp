@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t TagBytesRead = 127; // the genre byte at the very end is never read
 constexpr std::int64_t TagSize = 128;
 constexpr std::string_view TagMark = "TAG";
-constexpr std::string_view LineEnd = "\r\n";
 
 // The quoted name of a message: space, quote, name, quote, and a space when more
 // text follows.
@@ -188,7 +187,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     ++result.TaggedCount;
                     const std::string_view block(tag + TagMark.size(), TagBytesRead - TagMark.size());
                     writer.Write(host.BuildTagLine(block, result.TaggedCount, ExpandFileName(line, baseDir)));
-                    writer.Write(LineEnd);
+                    writer.Write(options.LineEnd);
                 }
             }
             file.Close();

@@ -16,7 +16,7 @@
 //     pass counts the lines;
 //   - each line: open the file it names, set the gauge, "open failed" and on, or
 //     read the 127 bytes at size - 128 and, when they begin with "TAG", write the
-//     host's line for them with CR LF;
+//     host's line for them with the line end (CR LF unless asked);
 //   - close everything, status "Готово!", view the output when asked, gauge and
 //     cursor off.
 //
@@ -82,6 +82,8 @@ struct TListRunOptions {
     // It is still refused, as "open failed" with OutputFileText, when it is the
     // playlist itself.
     int OutputDescriptor = -1;
+    // What ends each written line: CR LF, the window's; LF for tools that want it.
+    std::string LineEnd = "\r\n";
 };
 
 struct TListRunResult {

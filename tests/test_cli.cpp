@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -184,6 +185,12 @@ TEST_F(CommandLine, StandardOutputIsAStreamWithFormatAndSpaces)
 
     // A format that fails is "***" for each tagged file, as in the window.
     EXPECT_EQ(Pendrel({"-o", "-", "-f", "%s", "music/list.m3u"}).Out, "***\r\n***\r\n");
+
+    // No output named and none remembered: standard output, here with LF line ends.
+    const TOutcome unnamed = Pendrel({"music/list.m3u", "--line-end=lf"});
+    EXPECT_EQ(unnamed.Status, ExitAllRead) << unnamed.Err;
+    EXPECT_EQ(unnamed.Out, "   1. KELDO - Fields of gold\n   2. Band - Padded\n");
+    EXPECT_FALSE(Exists(".txt"));
 }
 
 TEST_F(CommandLine, ExitStatusesAndMessages)
@@ -200,7 +207,6 @@ TEST_F(CommandLine, ExitStatusesAndMessages)
         {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: Файл \"music/none.m3u\" не найден!\n"},
         {{"-o", "x.txt", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
         {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
-        {{"music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
         {{"-o", "nofolder/x.txt", "music/list.m3u"}, ExitFailed,
          "pendrel: Ошибка открытия файла \"nofolder/x.txt\"\n"},
         {{"-o", "music/list.m3u", "-y", "music/list.m3u"}, ExitFailed,
@@ -374,7 +380,7 @@ TEST_F(CommandLine, DamagedSettingsGiveAWarningAndTheBuiltInDefaults)
     EXPECT_EQ(ReadFileBytes(settings), text);
 }
 
-TEST(CommandLineParse, ClustersAttachedValuesAndTheEndOfOptions)
+TEST(CommandLineParse, EverySpellingOfAnOption)
 {
     struct TCase {
         std::vector<std::string> Args;
@@ -387,23 +393,71 @@ TEST(CommandLineParse, ClustersAttachedValuesAndTheEndOfOptions)
         {{"-qyoout", "p"}, "p", "out", true, true},
         {{"-yq", "-o", "-", "p"}, "p", "-", true, true},
         {{"--output", "-q", "p"}, "p", "-q", false, false},
+        {{"--output=x", "p"}, "p", "x", false, false},
+        {{"--out", "x", "--ye", "p"}, "p", "x", true, false},
+        {{"--o=x", "p", "--qu"}, "p", "x", false, true},
+        {{"p", "-y", "-o", "x"}, "p", "x", true, false},
         {{"--", "-o"}, "-o", "", false, false},
+        {{"-y", "--", "-q"}, "-q", "", true, false},
         {{"-", "-o=x"}, "-", "=x", false, false},
     };
-    for (const TCase& c : cases) {
-        TCommandLineOptions options;
-        std::string error;
-        ASSERT_TRUE(ParseCommandLine(c.Args, options, error)) << c.Args.front() << ": " << error;
-        EXPECT_EQ(options.Playlist, c.Playlist) << c.Args.front();
-        EXPECT_EQ(options.Output.value_or(""), c.Output) << c.Args.front();
-        EXPECT_EQ(options.Yes, c.Yes) << c.Args.front();
-        EXPECT_EQ(options.Quiet, c.Quiet) << c.Args.front();
+    // Options after the playlist whatever the environment asks of getopt.
+    for (const bool posix : {false, true}) {
+        if (posix)
+            ::setenv("POSIXLY_CORRECT", "1", 1);
+        for (const TCase& c : cases) {
+            TCommandLineOptions options;
+            std::string error;
+            ASSERT_TRUE(ParseCommandLine(c.Args, options, error)) << c.Args.front() << ": " << error;
+            EXPECT_EQ(options.Playlist, c.Playlist) << c.Args.front();
+            EXPECT_EQ(options.Output.value_or(""), c.Output) << c.Args.front();
+            EXPECT_EQ(options.Yes, c.Yes) << c.Args.front();
+            EXPECT_EQ(options.Quiet, c.Quiet) << c.Args.front();
+        }
     }
+    ::unsetenv("POSIXLY_CORRECT");
+
     TCommandLineOptions last;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--keep-spaces", "--trim", "-f", "", "p"}, last, error));
     EXPECT_EQ(last.Trim, true);
     EXPECT_EQ(last.Format, "");
+    EXPECT_EQ(last.LineEnd, "\r\n");
+    for (const auto& [args, lineEnd] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--line-end=lf", "p"}, "\n"}, {{"--line", "lf", "--line-end=crlf", "p"}, "\r\n"}}) {
+        TCommandLineOptions options;
+        ASSERT_TRUE(ParseCommandLine(args, options, error)) << error;
+        EXPECT_EQ(options.LineEnd, lineEnd) << args.front();
+    }
+}
+
+TEST(CommandLineParse, UsageErrorsAreTheCLibrarysDiagnostics)
+{
+    // The suite runs in the C locale, so the C library speaks English.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus", "p"}, "unrecognized option '--bogus'"},
+        {{"--bogus=1", "p"}, "unrecognized option '--bogus=1'"},
+        {{"-x", "p"}, "invalid option -- 'x'"},
+        {{"p", "-o"}, "option requires an argument -- 'o'"},
+        {{"p", "--output"}, "option '--output' requires an argument"},
+        {{"--yes=no", "p"}, "option '--yes' doesn't allow an argument"},
+        {{"--v", "p"}, "option '--v' is ambiguous; possibilities: '--view' '--version'"},
+        {{"--line-end=cr", "p"}, "invalid line end 'cr' (crlf or lf)"},
+        {{"p", "q"}, "more than one playlist given"},
+        {{"-y"}, "no playlist given"},
+        {{"p", "--window"}, "--window opens the window and takes nothing but one playlist"},
+    };
+    for (const auto& [args, reason] : cases) {
+        TCommandLineOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(args, options, error)) << args.front();
+        EXPECT_EQ(error, reason) << args.front();
+    }
+    // A usage error is no reason to give up on a later, good call.
+    TCommandLineOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseCommandLine({"-h"}, options, error)) << error;
+    EXPECT_TRUE(options.Help);
 }
 
 } // namespace
