@@ -1,9 +1,11 @@
 #include "ListRun.h"
 
+#include "PlaylistLine.h"
 #include "qt/MessageBox.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -158,6 +160,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     TFileHandle folder = OpenFolder(folderName);
     const int folderFd = folder.Valid() ? folder.Fd() : AT_FDCWD;
     const std::string baseDir = folder.Valid() ? PhysicalFolderName(folderName) : GetCurrentDir();
+    const TPlaylistLineResolver lines(folderFd, baseDir,
+                                      IsUtf8PlaylistName(input) ? std::string() : options.LegacyCodePage);
 
     TFileWriter writer(outputFd);
     {
@@ -172,21 +176,27 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         std::string line;
         char tag[TagBytesRead];
         for (std::int64_t index = 0; reader.ReadLine(line); ++index) {
-            struct stat info {};
-            TFileHandle file = OpenRegularFile(folderFd, line, info);
+            if (index == 0)
+                StripByteOrderMark(line);
+            TOpenedLine opened = lines.Open(line);
             progress.Progress(GaugePercent(index, count));
             ++result.LineCount;
-            if (!file.Valid()) {
+            if (opened.Kind == TLineKind::NoFile)
+                continue;
+            if (opened.Kind == TLineKind::Failed) {
                 ++result.OpenFailures;
+                errno = opened.Error;
                 OpenFailedMessage(host, line);
                 continue;
             }
+            TFileHandle& file = opened.File;
+            const struct stat& info = opened.Info;
             if (info.st_size >= TagSize) {
                 ReadAt(file.Fd(), tag, TagBytesRead, info.st_size - TagSize);
                 if (std::memcmp(tag, TagMark.data(), TagMark.size()) == 0) {
                     ++result.TaggedCount;
                     const std::string_view block(tag + TagMark.size(), TagBytesRead - TagMark.size());
-                    writer.Write(host.BuildTagLine(block, result.TaggedCount, ExpandFileName(line, baseDir)));
+                    writer.Write(host.BuildTagLine(block, result.TaggedCount, lines.FullPath(opened, line)));
                     writer.Write(options.LineEnd);
                 }
             }

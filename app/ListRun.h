@@ -26,9 +26,13 @@
 // current folder.
 //
 // A listed regular file shorter than 128 bytes cannot hold a tag and is skipped
-// like an untagged one. A listed line that is empty, holds a NUL byte or is
-// PATH_MAX bytes or longer, names a FIFO, device or folder, or cannot be opened is
-// one "open failed" message, and the run goes on.
+// like an untagged one. An empty line and a line that begins with "#" (the extended
+// form's directives) name no file: they are passed over without a word and still
+// move the gauge; a leading byte order mark is no part of the first line. Which file
+// any other line names (file URLs, names written on Windows) is PlaylistLine.h's.
+// A line that holds a NUL byte or is PATH_MAX bytes or longer, names a FIFO, device
+// or folder, or opens in no way is one "open failed" message with the line as
+// written, and the run goes on; errno is then that of the name as read.
 //
 // Once both files are open, a failing read, write or close raises EInOutError
 // ("Disk full", "Read beyond end of file", ...). The run closes its files, hides the
@@ -84,6 +88,9 @@ struct TListRunOptions {
     int OutputDescriptor = -1;
     // What ends each written line: CR LF, the window's; LF for tools that want it.
     std::string LineEnd = "\r\n";
+    // The code page of playlist names that are not UTF-8 (an iconv(3) charset name),
+    // tried when such a name opens nothing as read; never used for a ".m3u8" playlist.
+    std::string LegacyCodePage = "WINDOWS-1251";
 };
 
 struct TListRunResult {

@@ -219,7 +219,7 @@ TEST_F(MainFormTest, EditsLegendsAndButtons)
 
     auto* open1 = Get<TOpenDialog>("OpenDialog1");
     EXPECT_EQ(open1->Title(), "Выбор плэй-листа");
-    EXPECT_EQ(open1->Filter(), "MP3-playlists (*.m3u)|*.m3u");
+    EXPECT_EQ(open1->Filter(), "MP3-playlists (*.m3u, *.m3u8)|*.m3u;*.m3u8");
     EXPECT_EQ(open1->Options(), (TOpenOptions{ofHideReadOnly, ofNoChangeDir}));
     auto* open2 = Get<TOpenDialog>("OpenDialog2");
     EXPECT_EQ(open2->Title(), "Выбор выходного файла");

@@ -164,4 +164,20 @@ TEST_F(MainFormRun, RunTimeErrorGoesToTheStandardReportWithEverythingRestored)
     EXPECT_TRUE(Shells.empty());
 }
 
+TEST_F(MainFormRun, ExtendedPlaylistShowsNoMessageAndListsItsFiles)
+{
+    WriteMp3(Dir / "a.mp3", {"Fields of gold", "KELDO", "", "1997", ""});
+    WriteMp3(Dir / "b.mp3", {"Рассвет", "Группа", "", "", ""});
+    WriteFileBytes(Dir / "list.m3u8", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:215,KELDO - Fields of gold\na.mp3\n\n"
+                                      "#EXTINF:180,Группа - Рассвет\nB.MP3\n");
+    Form->InputFile()->SetText(Dir / "list.m3u8");
+    Form->OutputFile()->SetText(Dir / "out.txt");
+    Form->FmtTitle()->SetText("%d|%2:s|%7:s");
+    PressList();
+
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(ReadFileBytes(Dir / "out.txt"), "1|Fields of gold|a.mp3\r\n2|Рассвет|b.mp3\r\n");
+    EXPECT_EQ(Status(), "Готово!");
+}
+
 } // namespace

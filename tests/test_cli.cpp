@@ -203,7 +203,7 @@ TEST_F(CommandLine, ExitStatusesAndMessages)
     };
     const std::vector<TCase> cases = {
         {{"-o", "-", "music/holes.m3u"}, ExitSomeUnread,
-         "pendrel: Ошибка открытия файла \"gone.mp3\"\npendrel: Ошибка открытия файла \"#EXTM3U\"\n"},
+         "pendrel: Ошибка открытия файла \"gone.mp3\"\n"},
         {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: Файл \"music/none.m3u\" не найден!\n"},
         {{"-o", "x.txt", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
         {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},

@@ -227,20 +227,18 @@ TEST_F(ListRun, ListedNamesThatCannotBeReadAreOneMessageEach)
     ASSERT_EQ(::chmod((Dir / "readonly.mp3").c_str(), 0444), 0);
     const std::string tooLong = std::string(PATH_MAX, 'n');
     const std::string withNul("a.mp3\0x", 7);
-    const std::vector<std::string> lines = {"#EXTM3U", "#EXTINF:1,x", Tagged("a.mp3"), "fifo.mp3", "/dev/zero",
-                                            "folder.mp3", "", tooLong, withNul, "short.mp3", "tagonly.mp3",
-                                            "readonly.mp3", "missing.mp3"};
+    const std::vector<std::string> lines = {Tagged("a.mp3"), "fifo.mp3", "/dev/zero", "folder.mp3", tooLong,
+                                            withNul, "short.mp3", "tagonly.mp3", "readonly.mp3", "missing.mp3"};
     WritePlaylist(Host.Input, lines);
 
     const TListRunResult result = RunList(Host);
 
     EXPECT_TRUE(result.Completed);
     std::vector<std::string> expected;
-    for (const std::string& name : {lines[0], lines[1], lines[3], lines[4], lines[5], lines[6], tooLong, withNul,
-                                    std::string("missing.mp3")})
+    for (const std::string& name : {lines[1], lines[2], lines[3], tooLong, withNul, std::string("missing.mp3")})
         expected.push_back(OpenFailed + name + "\"");
     EXPECT_EQ(Host.Boxes, expected);
-    EXPECT_EQ(result.OpenFailures, 9);
+    EXPECT_EQ(result.OpenFailures, 6);
     EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|tagonly|" + Dir / "tagonly.mp3" + "\r\n3|readonly|" +
                             Dir / "readonly.mp3" + "\r\n");
 }

@@ -57,4 +57,30 @@ TEST(Utf8, PrefixNeverSplitsACharacter)
     EXPECT_EQ(Utf8CharLength(text, 3), 0u); // 0xFF
 }
 
+TEST(Utf8, FoldCaseMatchesUnderSimpleCaseFolding)
+{
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Rock/01 - Song.MP3", "rock/01 - song.mp3", true},
+        {"ГРУППА КРОВИ ЁЖ", "группа крови ёж", true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+        {"σ", "ς", true},
+        {"\u212A", "k", true},     // Kelvin sign
+        {"STRAẞE", "straße", true}, // capital sharp s; never "strasse"
+        {"straße", "strasse", false},
+        {"I", "ı", false}, // the dotless and dotted i are letters of their own
+        {"i", "İ", false},
+        {"\xCA\xC8\xCD\xCE", "\xEA\xE8\xED\xEE", false}, // Windows-1251 bytes stay bytes
+        {"a\xFF" "b", "A\xFF" "B", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.same);
+    }
+    EXPECT_EQ(FoldCase("\xFF\xD0"), "\xFF\xD0");
+}
+
 } // namespace

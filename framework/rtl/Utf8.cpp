@@ -1,5 +1,9 @@
 #include "rtl/Utf8.h"
 
+#include <cwctype>
+
+#include <locale.h>
+
 namespace {
 
 unsigned char Byte(std::string_view text, std::size_t pos) noexcept
@@ -123,4 +127,82 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t count) noexcept
     for (; count > 0 && pos < text.size(); --count)
         pos += CharOrByte(text, pos);
     return pos;
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t length) noexcept
+{
+    const auto byte = [&text, pos](std::size_t i) { return static_cast<char32_t>(Byte(text, pos + i)); };
+    switch (length) {
+    case 1: return byte(0);
+    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    }
+}
+
+void AppendUtf8(std::string& text, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | codePoint >> 6);
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += static_cast<char>(0xE0 | codePoint >> 12);
+        text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | codePoint >> 18);
+        text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+namespace {
+
+// The C library's Unicode case tables, whatever locale the program runs under. Null
+// where the C.UTF-8 locale is missing: then only ASCII letters fold.
+locale_t UnicodeCaseLocale()
+{
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+char32_t FoldCodePoint(char32_t c, locale_t locale)
+{
+    // Lower of upper puts each character with its simple case folding class (ς with
+    // σ, the Kelvin sign with k), except that the dotted and the dotless i would
+    // join I and i, which simple folding keeps apart.
+    if (c == 0x130 || c == 0x131)
+        return c;
+    const wint_t upper = ::towupper_l(static_cast<wint_t>(c), locale);
+    return static_cast<char32_t>(::towlower_l(upper, locale));
+}
+
+} // namespace
+
+std::string FoldCase(std::string_view text)
+{
+    const locale_t locale = UnicodeCaseLocale();
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unsigned char lead = Byte(text, pos);
+        if (lead < 0x80) {
+            key += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            ++pos;
+            continue;
+        }
+        const std::size_t length = Utf8CharLength(text, pos);
+        if (length == 0 || locale == static_cast<locale_t>(nullptr)) {
+            const std::size_t take = length == 0 ? 1 : length;
+            key.append(text.substr(pos, take));
+            pos += take;
+            continue;
+        }
+        AppendUtf8(key, FoldCodePoint(DecodeUtf8(text, pos, length), locale));
+        pos += length;
+    }
+    return key;
 }
