@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::string_view ProgramName = "pendrel";
 constexpr std::string_view StandardOutputName = "-";
+constexpr std::string_view StandardStreamName = "-"; // as the playlist: standard input
 
 // The bar is redrawn at most this often; a run of many small files would otherwise
 // spend its time on the terminal.
@@ -311,6 +312,8 @@ int RunCommandLine(int argc, char** argv)
     runOptions.LineEnd = options.LineEnd;
     if (toStandardOutput)
         runOptions.OutputDescriptor = STDOUT_FILENO;
+    if (options.Playlist == StandardStreamName)
+        runOptions.PlaylistDescriptor = STDIN_FILENO;
 
     TListRunResult result;
     try {

@@ -246,7 +246,8 @@ std::string CommandLineHelp()
 
 Reads the ID3 version 1 tag of every MP3 file the playlist lists and writes one
 line per tagged file, by the same rules as the window. Without -o and with no
-remembered output file, the list goes to standard output.
+remembered output file, the list goes to standard output. A PLAYLIST of - is read
+from standard input, its relative names taken from the current folder.
 
 Options:
 )" + options + R"(

@@ -109,7 +109,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         ErrorMessage(host, "Не задан выходной файл!");
         return result;
     }
-    if (!FileExists(input)) {
+    const bool fromStream = options.PlaylistDescriptor >= 0;
+    if (!fromStream && !FileExists(input)) {
         ErrorMessage(host, "Файл" + Quoted(input, true) + "не найден!");
         return result;
     }
@@ -127,7 +128,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     }
 
     struct stat playlistInfo {};
-    TFileHandle playlist = OpenSharedForReading(input, playlistInfo);
+    TFileHandle playlist = fromStream ? OpenPlaylistStream(options.PlaylistDescriptor, playlistInfo)
+                                      : OpenSharedForReading(input, playlistInfo);
     if (!playlist.Valid()) {
         OpenFailedMessage(host, input);
         return result;
@@ -156,7 +158,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     // process's folder stays where the user's relative output name expects it. Full
     // paths start from the folder as the current folder would read after the change,
     // links resolved, so a line that climbs out with ".." names the file it opens.
-    const std::string folderName = ExtractFileDir(input);
+    const std::string folderName = fromStream ? std::string() : ExtractFileDir(input);
     TFileHandle folder = OpenFolder(folderName);
     const int folderFd = folder.Valid() ? folder.Fd() : AT_FDCWD;
     const std::string baseDir = folder.Valid() ? PhysicalFolderName(folderName) : GetCurrentDir();

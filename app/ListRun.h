@@ -91,6 +91,12 @@ struct TListRunOptions {
     // The code page of playlist names that are not UTF-8 (an iconv(3) charset name),
     // tried when such a name opens nothing as read; never used for a ".m3u8" playlist.
     std::string LegacyCodePage = "WINDOWS-1251";
+    // -1: the playlist is the file named by InputFileText. Otherwise a descriptor
+    // to read it from (standard input, say), read once to its end into an unnamed
+    // temporary file (OpenPlaylistStream) so that both passes read the same lines;
+    // relative names are taken from the current folder, InputFileText names it in
+    // messages, and an output that is the descriptor's own file is refused.
+    int PlaylistDescriptor = -1;
 };
 
 struct TListRunResult {

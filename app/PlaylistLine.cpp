@@ -2,6 +2,7 @@
 
 #include "core/TypInfo.h"
 #include "rtl/FileNames.h"
+#include "rtl/SpoolFile.h"
 #include "rtl/Utf8.h"
 
 #include <algorithm>
@@ -424,4 +425,11 @@ void StripByteOrderMark(std::string& line)
 {
     if (std::string_view(line).starts_with(ByteOrderMark))
         line.erase(0, ByteOrderMark.size());
+}
+
+TFileHandle OpenPlaylistStream(int fd, struct stat& identity)
+{
+    if (::fstat(fd, &identity) != 0)
+        return TFileHandle();
+    return SpoolToUnnamedFile(fd);
 }

@@ -92,3 +92,9 @@ bool IsUtf8PlaylistName(std::string_view name);
 
 // Removes a leading UTF-8 byte order mark: it is no part of the first line.
 void StripByteOrderMark(std::string& line);
+
+// A playlist given as a stream (standard input): fills identity with the stream's
+// own fstat, for the check that the output is not the playlist, and returns a copy
+// of it to its end in an unnamed temporary file, at its start. Invalid handle on
+// failure, errno telling why.
+TFileHandle OpenPlaylistStream(int fd, struct stat& identity);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -33,6 +34,10 @@ struct TInvocation {
     std::optional<std::string> Typed;
     // With Typed: the standard output is that terminal too.
     bool StdoutOnTerminal = false;
+    // Without Typed: the standard input is this file, or a pipe that this text is
+    // written into (else /dev/null).
+    std::string StdinPath;
+    std::optional<std::string> Piped;
 };
 
 struct TOutcome {
@@ -53,6 +58,9 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
             throw std::runtime_error("no pseudo-terminal");
         slaveName = ::ptsname(master);
     }
+    int pipeEnds[2] = {-1, -1};
+    if (call.Piped && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
     const pid_t pid = ::fork();
     if (pid == 0) {
         // A session of its own: no controlling terminal, unless the pseudo-terminal
@@ -67,7 +75,8 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
             if (call.StdoutOnTerminal)
                 out = in;
         } else {
-            in = ::open("/dev/null", O_RDONLY);
+            in = call.Piped ? ::dup(pipeEnds[0])
+                            : ::open(call.StdinPath.empty() ? "/dev/null" : call.StdinPath.c_str(), O_RDONLY);
             err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
         if (out < 0 || err < 0 || in < 0 || (!call.Dir.empty() && ::chdir(call.Dir.c_str()) != 0))
@@ -91,6 +100,18 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
         ::_exit(127);
     }
     TOutcome outcome;
+    if (call.Piped) {
+        ::close(pipeEnds[0]);
+        // A program that stops reading early must not end the test with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
+        for (std::string_view rest = *call.Piped; !rest.empty();) {
+            const ssize_t put = ::write(pipeEnds[1], rest.data(), rest.size());
+            if (put <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(put));
+        }
+        ::close(pipeEnds[1]);
+    }
     if (call.Typed) {
         if (!call.Typed->empty() && ::write(master, call.Typed->data(), call.Typed->size()) < 0)
             throw std::runtime_error("cannot type on the pseudo-terminal");
@@ -429,6 +450,27 @@ TEST(CommandLineParse, EverySpellingOfAnOption)
         ASSERT_TRUE(ParseCommandLine(args, options, error)) << error;
         EXPECT_EQ(options.LineEnd, lineEnd) << args.front();
     }
+}
+
+TEST_F(CommandLine, DashReadsThePlaylistFromStandardInputOnce)
+{
+    // More than one buffer of comments through a pipe, which can be read only once:
+    // both passes see every line, and relative names start from the current folder.
+    TInvocation piped;
+    piped.Piped = "#EXTM3U\n" + std::string(200000, '#') + "\nmusic/a.mp3\n#EXTINF:1,x\nmusic/c.mp3\nmusic/gone.mp3\n";
+    const TOutcome run = Pendrel({"-o", "-", "-f", "%d|%7:s", "-"}, piped);
+    EXPECT_EQ(run.Status, ExitSomeUnread);
+    EXPECT_EQ(run.Out, "1|a.mp3\r\n2|c.mp3\r\n");
+    EXPECT_EQ(run.Err, "pendrel: Ошибка открытия файла \"music/gone.mp3\"\n");
+
+    // The output is compared with standard input's own file, not with its copy.
+    TInvocation fromFile;
+    fromFile.StdinPath = Dir / "music/list.m3u";
+    const std::string before = ReadFileBytes(Dir / "music/list.m3u");
+    const TOutcome same = Pendrel({"-y", "-o", "music/list.m3u", "-"}, fromFile);
+    EXPECT_EQ(same.Status, ExitFailed);
+    EXPECT_EQ(same.Err, "pendrel: Ошибка открытия файла \"music/list.m3u\"\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "music/list.m3u"), before);
 }
 
 TEST(CommandLineParse, UsageErrorsAreTheCLibrarysDiagnostics)
