@@ -242,8 +242,7 @@ TRememberedFields ReadRememberedFields()
         if (auto* store = dynamic_cast<TAutoPropertiesStore*>(form->Components(i)))
             store->SetActive(false);
     }
-    if (!reported.empty())
-        throw Exception(reported);
+    fields.Warning = reported;
     return fields;
 }
 
@@ -291,6 +290,12 @@ int RunCommandLine(int argc, char** argv)
     if (!options.Output || !options.Format || !options.Trim) {
         try {
             remembered = ReadRememberedFields();
+            if (!remembered.Warning.empty()) {
+                std::string warning = remembered.Warning;
+                if (warning.ends_with('.'))
+                    warning.pop_back();
+                WriteError("warning: " + warning + " (the built-in default is used instead)");
+            }
         } catch (const std::exception& e) {
             WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),
                                   e.what()));

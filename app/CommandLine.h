@@ -28,12 +28,14 @@ struct TRememberedFields {
     std::string FmtTitle = "%4d. %1:s - %2:s";
     bool DelSpaces = true;
     bool ThenView = true;
+    // What the store reported while restoring (a value it could not read, a settings
+    // file that cannot be read); the fields hold every value that could be read.
+    std::string Warning;
 };
 
 // The remembered fields as the window would come up with them: its description is
 // loaded with no widget, its property store restores, the fields are read, and the
-// window goes again without saving. Raises the store's error when the settings file
-// holds something the window cannot take.
+// window goes again without saving.
 TRememberedFields ReadRememberedFields();
 
 // What the entry should start. No arguments: the window. "--window" with at most one

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.Entry(g, {"Text", "Lines", "Notes", "FileName", "Items", "Extra", "Glyph", "Mode", "Checked", "Font"});
     auto readBinary = [&](const std::string&) { return digits; };
     try {
-        RestoreStoredLines(form.Form, stored, readBinary);
+        RestoreStoredLines(form.Form, stored, store.Props(), readBinary);
     } catch (const Exception&) {
     }
     SaveStoredLines(form.Form, SplitTextLines(WriteComponentText(form.Form)), store.Props(), store.Writer());

@@ -105,11 +105,33 @@ TEST_F(MainWindowStore, HandEditedFileCannotKeepTheWindowDown) {
                           "OutputFile.Text=\nDelSpaces.Checked=Maybe\nThenView.Checked=False\n";
     TMainForm* form = Start();
     EXPECT_EQ(form->InputFile()->Text(), "typed by hand");
-    EXPECT_EQ(Reports, std::vector<std::string>{"Line 2: Invalid value for property Checked."});
-    EXPECT_TRUE(form->DelSpaces()->Checked());   // the design value stays
-    EXPECT_TRUE(form->ThenView()->Checked());    // after the error: not restored
+    EXPECT_EQ(Reports, std::vector<std::string>{Ini.string() +
+                                                ", line 5, section [TMainForm], key DelSpaces.Checked: Invalid value "
+                                                "for property Checked."});
+    EXPECT_TRUE(form->DelSpaces()->Checked());    // the design value stays
+    EXPECT_FALSE(form->ThenView()->Checked());    // after the error: restored all the same
     EXPECT_NE(form->Exemple(), nullptr);
     delete form;
+}
+
+TEST_F(MainWindowStore, AHandEditedEventLineRunsNothing) {
+    fs::create_directories(Config);
+    const fs::path list = ConfigHome.Folder().Path() + "/list.txt";
+    const std::string text = "[TMainForm]\nInputFile.Text=''" + ConfigHome.Folder().Path() + "/a.m3u''\nOutputFile.Text=''" +
+                             list.string() + "''\nDelSpaces.OnClick=GetListButtonClick\nInButton.OnClick=GetListButtonClick\n"
+                             "DelSpaces.Checked=False\nThenView.Checked=True\n";
+    std::ofstream(Ini) << text;
+    std::ofstream(ConfigHome.Folder().Path() + "/a.m3u") << "";
+    int shellCalls = 0;
+    App->Seams().Shell = [&](const TShellRequest&) { return ++shellCalls, true; };
+    TMainForm* form = Start();
+    EXPECT_FALSE(form->DelSpaces()->Checked());
+    EXPECT_EQ(form->DelSpaces()->OnClick(), TNotifyEvent::Make<&TMainForm::ShowExemple>(form));
+    form->DelSpaces()->SetChecked(true);  // a click from code, as the user's would be
+    delete form;
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(shellCalls, 0);
+    EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(MainWindowStore, DestroyedWithoutACloseSavesUnderItsOwnClass) {

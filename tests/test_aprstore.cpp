@@ -145,9 +145,10 @@ TEST_F(StoreModule, EventsOrderAndNoEntries) {
     PutIni("[TStoreModule]\nG1.Text=''stored''\n");
     const std::string events = "    Active = True\n    OnAfterRestore = StoreEvent\n    OnAfterSave = StoreEvent\n"
                                "    OnBeforeRestore = StoreEvent\n    OnBeforeSave = StoreEvent\n";
-    // Without entries the lines are still restored with both events, and nothing is saved.
+    // Without entries no line names a property to set; both events still run, and
+    // nothing is saved.
     TStoreModule* module = Load(Description(events, ""));
-    EXPECT_EQ(module->Gadget("G1")->Text(), "stored");
+    EXPECT_EQ(module->Gadget("G1")->Text(), "");
     EXPECT_EQ(Events.size(), 2u);
     fs::remove(Ini);
     delete module;
@@ -169,29 +170,37 @@ TEST_F(StoreModule, EventsOrderAndNoEntries) {
     EXPECT_EQ(Events.size(), 4u);
 }
 
-TEST_F(StoreModule, RestoreErrorAtLoadIsReportedAndTheLoadGoesOn) {
-    PutIni("[TStoreModule]\nG1.Text=''first''\nG2.Nope=1\nG2.Text=''never''\n");
+TEST_F(StoreModule, AValueThatCannotBeReadCostsOnlyItsPropertyAndIsReportedWithItsPlace) {
+    PutIni("; kept by hand\n[TStoreModule]\nG1.Text=''first''\nG2.Text=''broken\nG1.Checked=True\n"
+           "G2.Lines.Strings(0)=''after''\n");
     TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
     EXPECT_EQ(module->Gadget("G1")->Text(), "first");
+    EXPECT_TRUE(module->Gadget("G1")->Checked());
+    EXPECT_EQ(module->Gadget("G2")->Lines()->ToVector(), TLines{"after"});
     EXPECT_EQ(module->Gadget("G2")->Text(), "design");
-    EXPECT_EQ(Reports, TLines{"Line 2: Property Nope does not exist."});
+    EXPECT_EQ(Reports, TLines{Ini.string() + ", line 4, section [TStoreModule], key G2.Text: '=' expected."});
     EXPECT_EQ(module->OnDestroy(), TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(module->Store()));
     delete module;
     EXPECT_EQ(DestroyCalls, 1);
+    // The next save writes the property afresh, from its current value.
+    EXPECT_EQ(Slurp(Ini), "; kept by hand\n[TStoreModule]\nG1.Text=''first''\nG1.Checked=True\n"
+                          "G2.Text=''design''\nG2.Lines.Strings(0)=''after''\n");
 }
 
-TEST_F(StoreModule, StoredLinesNamingTheStoreItselfHookAndRestoreOnce) {
-    PutIni("[TStoreModule]\nAutoPropertiesStore.Active=True\nAutoPropertiesStore.Items<item(0)>.Component=G1\n"
-           "AutoPropertiesStore.Items<item(0)>.StoredProp.Strings(0)=''Text''\nG1.Text=''stored''\n");
-    TStoreModule* module = Load(Description("    Active = True\n", ""));
+TEST_F(StoreModule, LinesNamingTheStoreItselfOrAnEventChangeNothing) {
+    PutIni("[TStoreModule]\nAutoPropertiesStore.Active=False\nAutoPropertiesStore.IniFileName=''elsewhere''\n"
+           "AutoPropertiesStore.OnBeforeSave=StoreEvent\nAutoPropertiesStore.Items<item(0)>.Component=G2\n"
+           "G1.OnDestroy=StoreEvent\nG1.Text=''stored''\n");
+    TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
     EXPECT_EQ(module->Gadget("G1")->Text(), "stored");
-    ASSERT_EQ(module->Store()->Items()->Count(), 1);
-    EXPECT_EQ(module->Store()->Items()->Items(0)->StoredProp()->ToVector(), TLines{"Text"});
+    EXPECT_TRUE(module->Store()->Active());
+    EXPECT_EQ(module->Store()->IniFileName(), ExtractFileName(FApp.ExeName()) + ".INI");
+    EXPECT_EQ(module->Store()->Items()->Count(), 2);
+    EXPECT_FALSE(module->Store()->OnBeforeSave().Assigned());
     EXPECT_TRUE(Reports.empty());
-    module->Gadget("G1")->SetText("saved");
     delete module;
     EXPECT_EQ(DestroyCalls, 1);
-    EXPECT_EQ(Slurp(Ini), "[TStoreModule]\nG1.Text=''saved''\n");
+    EXPECT_TRUE(Events.empty());
 }
 
 TEST_F(StoreModule, FailedSaveAtDestructionIsReportedAndTheKeptHandlerRuns) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -386,19 +387,28 @@ TEST_F(CommandLine, NoSettingsFileIsCreated)
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
 }
 
-TEST_F(CommandLine, DamagedSettingsGiveAWarningAndTheBuiltInDefaults)
+TEST_F(CommandLine, ADamagedValueGivesAWarningAndItsBuiltInDefault)
 {
     const std::string settings = Dir / "config/pendrel.INI";
-    const std::string text = "[TMainForm]\r\nOutputFile.Text=''remembered''\r\nFmtTitle.Text=''%d''\r\n"
-                             "DelSpaces.Checked=Maybe\r\n";
+    const std::string text = "[TMainForm]\r\nOutputFile.Text=''remembered''\r\nFmtTitle.Text=''%d''broken\r\n"
+                             "DelSpaces.Checked=True\r\n";
     WriteFileBytes(settings, text);
+    const TOutcome run = Pendrel({"music/list.m3u"});
+    EXPECT_EQ(run.Status, ExitAllRead);
+    EXPECT_EQ(run.Err, "pendrel: warning: " + settings + ", line 3, section [TMainForm], key FmtTitle.Text: "
+                       "Invalid character in text (the built-in default is used instead)\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "remembered.txt"), DefaultLines);
+    EXPECT_EQ(ReadFileBytes(settings), text);
+}
+
+TEST_F(CommandLine, ASettingsFileThatCannotBeReadGivesAWarning)
+{
+    const std::string settings = Dir / "config/pendrel.INI";
+    std::filesystem::create_directories(settings);
     const TOutcome run = Pendrel({"-o", "list", "music/list.m3u"});
     EXPECT_EQ(run.Status, ExitAllRead);
-    EXPECT_EQ(run.Err.rfind("pendrel: warning: the settings file cannot be read (", 0), 0u) << run.Err;
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(run.Err, "pendrel: warning: Unable to read " + settings + " (the built-in default is used instead)\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
-    EXPECT_FALSE(Exists("remembered.txt"));
-    EXPECT_EQ(ReadFileBytes(settings), text);
 }
 
 TEST(CommandLineParse, EverySpellingOfAnOption)

@@ -203,16 +203,15 @@ TEST_F(StorageTargetsTest, UnwritablePlacesRaiseTheINIMessage)
         "Unable to write to " + readOnly);
     EXPECT_EQ(Slurp(readOnly), "[TMainForm]\nA.x=old\n");
 
-    // A file that cannot be read is not written over with only our section in it.
+    // A file that cannot be read says so, and is not written over with only our
+    // section in it.
     const std::string unreadable = (FFolder / "unreadable.INI").string();
     Put(unreadable, "[Secret]\nk=v\n");
     chmod(unreadable.c_str(), 0200);
     FNames.IniFileName = unreadable;
-    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] {
-        if (!ReadStoredLines(FNames).empty())
-            throw Exception("read something");
-        WriteStoredLines(FNames, {"A.x=new"});
-    }), "Unable to write to " + unreadable);
+    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] { ReadStoredLines(FNames); }), "Unable to read " + unreadable);
+    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] { WriteStoredLines(FNames, {"A.x=new"}); }),
+        "Unable to write to " + unreadable);
     EXPECT_EQ(Slurp(unreadable), "[Secret]\nk=v\n");
 }
 

@@ -174,7 +174,7 @@ TEST(StoredLinesSave, CasesGiveExactLinesAndRestoreEqual) {
         TFakeStore again;
         c.Entries(restored, again);
         if (c.Before) c.Before(restored);
-        RestoreStoredLines(restored.Form, stored, store.Reader());
+        EXPECT_EQ(RestoreStoredLines(restored.Form, stored, again.Props(), store.Reader()), std::vector<TRestoreFailure>{});
         if (c.Check)
             c.Check(restored);
         else
@@ -349,7 +349,8 @@ TEST(StoredLinesRestore, NewItemsReplaceTheOldOnes) {
     TGadgetForm form;
     TFakeStore store;
     for (const char* c : {"a", "b", "c"}) form.G1()->AddItem(form.G1()->Items(), c);
-    RestoreStoredLines(form.Form, {"G1.Items<item(0)>.Count=5"}, store.Reader());
+    store.Entry(form.G1(), {"Items"});
+    RestoreStoredLines(form.Form, {"G1.Items<item(0)>.Count=5"}, store.Props(), store.Reader());
     ASSERT_EQ(form.G1()->Items()->Count(), 1);
     EXPECT_EQ(form.G1()->Item(0)->Count(), 5);
     EXPECT_EQ(form.G1()->Item(0)->Caption(), "");
@@ -358,10 +359,13 @@ TEST(StoredLinesRestore, NewItemsReplaceTheOldOnes) {
 TEST(StoredLinesRestore, OwnerChildrenParentAndUnknownNames) {
     TGadgetForm form;
     TFakeStore store;
+    store.Entry(form.Form, {"Text", "FileName"});
+    store.Entry(form.G3(), {"Text"});
+    store.Entry(form.G1(), {"Mode"});
     RestoreStoredLines(form.Form,
                        {"MainForm.Text='form'", "g3.Text='three'", "Missing.Text='x'", "mainform.FileName='no'",
                         "G1.Mode=gmTwo"},
-                       store.Reader());
+                       store.Props(), store.Reader());
     EXPECT_EQ(form.Form->Text(), "form");
     EXPECT_EQ(form.Form->FileName(), "");
     EXPECT_EQ(form.G3()->Text(), "three");
@@ -370,23 +374,56 @@ TEST(StoredLinesRestore, OwnerChildrenParentAndUnknownNames) {
     EXPECT_EQ(form.Form->ComponentCount(), 4);
 }
 
-TEST(StoredLinesRestore, ReaderErrorsEndTheRestoreAtThatComponent) {
-    const std::vector<TLines> failing = {
-        {"G1.Text='a'", "G2.Nope=1", "G3.Text='c'"},
-        {"G1.Text='a'", "G2.Mode=gmNine", "G3.Text='c'"},
-        {"G1.Text='a'", "G2.Text='unclosed", "G3.Text='c'"},
-        {"G1.Text='a'", "G2.Lines<item(0)>.Caption='x'", "G3.Text='c'"},  // no collection: left alone
+TEST(StoredLinesRestore, AValueTheReaderRefusesCostsOnlyItsOwnProperty) {
+    struct Case {
+        const char* bad;
+        TRestoreFailure failure;
     };
-    for (const TLines& lines : failing) {
-        SCOPED_TRACE(lines[1]);
+    const Case cases[] = {
+        {"G2.Nope=1", {"G2.Nope", "Property Nope does not exist"}},
+        {"G2.Mode=gmNine", {"G2.Mode", "Invalid value for property Mode"}},
+        {"G2.Text='unclosed", {"G2.Text", "Unterminated string"}},
+        {"G2.Lines<item(0)>.Caption='x'", {"G2.Lines<item(0)>.Caption", "Invalid value for property Lines"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
         TGadgetForm form;
         TFakeStore store;
+        for (TGadget* g : {form.G1(), form.G2(), form.G3()}) store.Entry(g, {"Text", "Nope", "Mode", "Lines", "FileName"});
         form.G2()->Lines()->SetStrings({"kept"});
-        EXPECT_THROW(RestoreStoredLines(form.Form, lines, store.Reader()), EReadError);
+        form.G2()->SetText("kept");
+        const TLines lines = {"G1.Text='a'", c.bad, "G2.FileName='b'", "G3.Text='c'"};
+        EXPECT_EQ(RestoreStoredLines(form.Form, lines, store.Props(), store.Reader()), std::vector<TRestoreFailure>{c.failure});
         EXPECT_EQ(form.G1()->Text(), "a");
-        EXPECT_EQ(form.G3()->Text(), "");
+        EXPECT_EQ(form.G2()->FileName(), "b");
+        EXPECT_EQ(form.G3()->Text(), "c");
+        EXPECT_EQ(form.G2()->Text(), "kept");
         EXPECT_EQ(form.G2()->Lines()->Count(), 1);
     }
+}
+
+TEST(StoredLinesRestore, OnlyThePropertiesTheEntriesNameAreSet) {
+    TGadgetForm form;
+    TFakeStore store;
+    store.Entry(form.G1(), {"Text", "Lines"});
+    store.Entry(form.G2(), {"Items"});
+    const TLines lines = {
+        "G1.FileName='not named'", "G1.Text=@", "G1.@Text1='long' +", "G1.@Text2=' text'", "G1.Mode=gmTwo",
+        "G1.Lines.Strings(0)='one'", "G1.Lines.Strings(1)='two'", "G1.Font.Color=clRed",
+        // A value that the reader's tokens would take for a second property.
+        "G1.Text='smuggled' FileName='x'", "G2.Text='no entry'", "G3.Text='no entry'",
+        "G2.Items<item(0)>.Caption='c'",
+    };
+    EXPECT_EQ(RestoreStoredLines(form.Form, lines, store.Props(), store.Reader()), std::vector<TRestoreFailure>{});
+    EXPECT_EQ(form.G1()->Text(), "smuggled");
+    EXPECT_EQ(form.G1()->FileName(), "");
+    EXPECT_EQ(form.G1()->Mode(), TGadget(nullptr).Mode());
+    EXPECT_EQ(form.G1()->Lines()->Count(), 2);
+    EXPECT_EQ(form.G1()->Font()->Color(), TGadget(nullptr).Font()->Color());
+    EXPECT_EQ(form.G2()->Text(), "");
+    EXPECT_EQ(form.G3()->Text(), "");
+    ASSERT_EQ(form.G2()->Items()->Count(), 1);
+    EXPECT_EQ(form.G2()->Item(0)->Caption(), "c");
 }
 
 // Random values of every kind, saved and restored into a fresh form.
@@ -428,7 +465,9 @@ TEST(StoredLinesRoundTrip, RandomValues) {
         for (const std::string& line : stored) ASSERT_LE(line.size(), 255u) << line;
 
         TGadgetForm restored;
-        RestoreStoredLines(restored.Form, stored, store.Reader());
+        TFakeStore again;
+        for (TGadget* g : {restored.Form, restored.G1(), restored.G3()}) again.Entry(g, all);
+        EXPECT_EQ(RestoreStoredLines(restored.Form, stored, again.Props(), store.Reader()), std::vector<TRestoreFailure>{});
         for (const char* name : {"MainForm", "G1", "G3"}) {
             auto* a = static_cast<TGadget*>(FindStoredComponent(original.Form, name));
             auto* b = static_cast<TGadget*>(FindStoredComponent(restored.Form, name));

@@ -2,6 +2,7 @@
 
 #include "ini/IniFiles.h"
 #include "ini/Registry.h"
+#include "rtl/Exceptions.h"
 
 #include <algorithm>
 #include <string_view>
@@ -58,12 +59,27 @@ std::vector<std::string> ReadStoredLines(const TStorageNames& names)
             for (const std::string& name : registry.GetValueNames())
                 read.emplace_back(name, registry.ReadString(name));
     } else {
-        read = TIniFile(names.IniFileName).ReadSectionValues(names.IniSection);
+        const TIniFile ini(names.IniFileName);
+        // Defaults in place of a file that is there but cannot be read would be
+        // written over it at the next close; the user must hear of it.
+        if (ini.Unreadable())
+            throw Exception("Unable to read " + ini.FileName());
+        read = ini.ReadSectionValues(names.IniSection);
     }
     std::vector<std::string> lines;
     for (const auto& [key, value] : MergeKeys(read))
         lines.push_back(key + "=" + value);
     return lines;
+}
+
+std::string StoredKeyPlace(const TStorageNames& names, const std::string& key)
+{
+    if (names.UseRegistry)
+        return std::string(HKeyCurrentUser) + "\\" + RegistrySection(names) + ", value " + key;
+    const TIniFile ini(names.IniFileName);
+    const int line = ini.KeyLine(names.IniSection, key);
+    return ini.FileName() + (line > 0 ? ", line " + std::to_string(line) : "") + ", section [" + names.IniSection
+        + "], key " + key;
 }
 
 void WriteStoredLines(const TStorageNames& names, const std::vector<std::string>& lines)

@@ -29,9 +29,15 @@ constexpr std::size_t MaxStoredValueLength = 255;
 // The section's keys in file order (the registry's: enumeration order) as
 // "<key>=<value>". A key met again (without regard to case) replaces its earlier
 // line in place; a key whose value is empty is left out and takes an earlier line
-// of its name with it. A missing file, key or section gives no lines. Reading the
-// registry never creates a key.
+// of its name with it. A missing file, key or section gives no lines; a settings
+// file that exists but cannot be read (a folder, a FIFO, no permission) raises
+// "Unable to read <file>". Reading the registry never creates a key.
 std::vector<std::string> ReadStoredLines(const TStorageNames& names);
+
+// Where a stored key is kept, for a message: "<file>, line <n>, section [<section>],
+// key <key>" (the line of the value that reading gives), with UseRegistry
+// "HKEY_CURRENT_USER\<key path>\<subkey>, value <key>".
+std::string StoredKeyPlace(const TStorageNames& names, const std::string& key);
 
 // Replaces the section (subkey) by the lines that hold a "="; others are passed
 // over. A value that begins with an apostrophe gets one more at either end in the

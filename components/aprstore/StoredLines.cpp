@@ -4,6 +4,7 @@
 #include "core/TypInfo.h"
 
 #include <cstddef>
+#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -432,13 +433,69 @@ void EmptyStoredCollections(TComponent* component, const std::vector<std::string
     }
 }
 
-void RestoreStoredLines(TComponent* owner, const std::vector<std::string>& lines,
-                        const TReadBinaryLines& readBinary) {
+namespace {
+
+// The property a stored key (its text before "=") belongs to: `Font.Color` and
+// `Lines.Strings(0)` to Font and Lines, `Items<item(0)>.Caption` to Items.
+std::string StoredPropertyName(std::string_view line) {
+    const std::string_view key = Before(line, '=');
+    return std::string(Trim(key.substr(0, key.find_first_of(".(<{"))));
+}
+
+// A group's lines cut into properties: consecutive lines of one property name, a
+// long string's "@" lines with the line they continue. Only the properties the
+// entry names are kept.
+std::vector<TLines> EntryProperties(const TLines& lines, const TStrings& names) {
+    std::vector<TLines> units;
+    std::string current;
+    bool keeping = false;
+    for (const std::string& line : lines) {
+        if (line.starts_with('@')) {
+            if (keeping) units.back().push_back(line);
+            continue;
+        }
+        const std::string name = StoredPropertyName(line);
+        const bool same = keeping && SameText(name, current);
+        keeping = !name.empty() && Holds(names, name);
+        if (!keeping) continue;
+        if (!same) units.emplace_back();
+        units.back().push_back(line);
+        current = name;
+    }
+    return units;
+}
+
+std::string Reason(const std::exception& error) {
+    const std::string message = error.what();
+    // The reader counts lines of the rebuilt piece, which mean nothing to the user.
+    if (dynamic_cast<const EReadError*>(&error) != nullptr) {
+        const std::size_t colon = message.find(": ");
+        if (colon != std::string::npos) return message.substr(colon + 2);
+    }
+    return message;
+}
+
+}  // namespace
+
+std::vector<TRestoreFailure> RestoreStoredLines(TComponent* owner, const std::vector<std::string>& lines,
+                                                const TEntryProperties& entryProperties,
+                                                const TReadBinaryLines& readBinary) {
+    std::vector<TRestoreFailure> failures;
     for (const TStoredGroup& group : GroupStoredLines(lines)) {
         TComponent* component = FindStoredComponent(owner, group.Name);
-        if (component == nullptr) continue;
-        const TComponentPiece piece = BuildComponentPiece(component, group.Lines, readBinary);
-        EmptyStoredCollections(component, piece.Collections);
-        ReadComponentText(piece.Text, component, owner);
+        const TStrings* names = component != nullptr ? entryProperties(component) : nullptr;
+        if (names == nullptr) continue;
+        std::vector<std::string> allowed;
+        for (int k = 0; k < names->Count(); ++k) allowed.push_back(names->Get(k));
+        for (const TLines& unit : EntryProperties(group.Lines, *names)) {
+            try {
+                const TComponentPiece piece = BuildComponentPiece(component, unit, readBinary);
+                EmptyStoredCollections(component, piece.Collections);
+                ReadStoredComponentText(piece.Text, component, owner, allowed);
+            } catch (const std::exception& error) {
+                failures.push_back({group.Name + "." + std::string(Trim(Before(unit.front(), '='))), Reason(error)});
+            }
+        }
     }
+    return failures;
 }

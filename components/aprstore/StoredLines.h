@@ -76,10 +76,21 @@ TComponentPiece BuildComponentPiece(TComponent* component, const std::vector<std
 // passed over and touches nothing.
 void EmptyStoredCollections(TComponent* component, const std::vector<std::string>& paths);
 
-// Restoring: each group whose name is a component of the owner (or the owner) is
-// rebuilt, its collections emptied, and read into the component with the owner as
-// root and the component's parent kept. The reader's and the binary data's errors
-// end the restore at that component; components of earlier groups keep their new
-// values.
-void RestoreStoredLines(TComponent* owner, const std::vector<std::string>& lines,
-                        const TReadBinaryLines& readBinary);
+// A property that could not be restored: its stored key ("<component>.<key>", the
+// first of its lines) and the reader's or the binary data's reason.
+struct TRestoreFailure {
+    std::string Key;
+    std::string Reason;
+    friend bool operator==(const TRestoreFailure&, const TRestoreFailure&) = default;
+};
+
+// Restoring: each group whose name is a component of the owner (or the owner) that
+// has an entry is put back property by property, each rebuilt, its collections
+// emptied and read into the component with the owner as root and the component's
+// parent kept. Only the properties the entry names are set (a settings file is
+// data: a line naming another property, or an event, is passed over and nothing is
+// ever bound). A property whose lines cannot be read keeps its value and is
+// reported in the result; every other one is restored.
+std::vector<TRestoreFailure> RestoreStoredLines(TComponent* owner, const std::vector<std::string>& lines,
+                                                const TEntryProperties& entryProperties,
+                                                const TReadBinaryLines& readBinary);

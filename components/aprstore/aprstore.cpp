@@ -175,18 +175,33 @@ void TAutoPropertiesStore::Restore() {
     FSaved = false;
     const std::vector<std::string> lines = ReadStoredLines(StorageNames());
     FOnBeforeRestore(this);
+    std::vector<TRestoreFailure> failures;
     FRestoring = true;
     try {
         // The names are taken afresh at every read: OnBeforeRestore, or a stored
         // line of the store itself, may have changed them.
-        RestoreStoredLines(Owner(), lines,
-                           [this](const std::string& ownerPath) { return ReadBinaryLines(StorageNames(), ownerPath); });
+        failures = RestoreStoredLines(
+            Owner(), lines, [this](TComponent* component) { return EntryProperties(component); },
+            [this](const std::string& ownerPath) { return ReadBinaryLines(StorageNames(), ownerPath); });
     } catch (...) {
         FRestoring = false;
         throw;
     }
     FRestoring = false;
+    if (!failures.empty()) {
+        // Every readable value is back; the one named is the first that is not, and
+        // the next save writes each of them afresh.
+        std::string message = StoredKeyPlace(StorageNames(), failures.front().Key) + ": " + failures.front().Reason;
+        if (failures.size() > 1)
+            message += " (and " + std::to_string(failures.size() - 1) + " more)";
+        throw Exception(message);
+    }
     FOnAfterRestore(this);
+}
+
+const TStrings* TAutoPropertiesStore::EntryProperties(TComponent* component) const {
+    const int index = FItems->IndexOfComponent(component);
+    return index >= 0 ? FItems->Items(index)->StoredProp() : nullptr;
 }
 
 void TAutoPropertiesStore::Save() {
@@ -196,10 +211,7 @@ void TAutoPropertiesStore::Save() {
     const TStorageNames names = StorageNames();
     const std::vector<std::string> lines = SaveStoredLines(
         owner, SplitTextLines(WriteComponentText(owner)),
-        [this](TComponent* component) -> const TStrings* {
-            const int index = FItems->IndexOfComponent(component);
-            return index >= 0 ? FItems->Items(index)->StoredProp() : nullptr;
-        },
+        [this](TComponent* component) { return EntryProperties(component); },
         [&names](const std::string& ownerPath, const std::vector<std::string>& digits) {
             WriteBinaryLines(names, ownerPath, digits);
         });
@@ -223,14 +235,51 @@ void TAutoPropertiesStore::HookOwner() {
     }
 }
 
-void TAutoPropertiesStore::UnhookOwner() {
-    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
-        form->SetOnCloseQuery(FKeptCloseQuery);
-        form->SetOnDestroy(FKeptDestroy);
-    } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
-        module->SetOnDestroy(FKeptDestroy);
+namespace {
+
+// Gives back one of a store's handlers: where the owner still holds it, the kept
+// handler goes back in its place; where another store of the owner has kept it (it
+// hooked later), that store keeps ours instead. A handler that someone else has
+// replaced since is left as it is.
+template <class TEvent, class TGet, class TSet, class TKept>
+void GiveBack(TComponent* owner, const TEvent& mine, const TEvent& kept, TGet get, TSet set, TKept keptOf) {
+    if (get().Data() == mine.Data()) {
+        set(kept);
+        return;
     }
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        if (auto* other = dynamic_cast<TAutoPropertiesStore*>(owner->Components(i))) {
+            TEvent& theirs = keptOf(other);
+            if (theirs.Data() == mine.Data()) {
+                theirs = kept;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TAutoPropertiesStore::UnhookOwner() {
+    if (!FHooked) return;
     FHooked = false;
+    const auto destroy = TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(this);
+    const auto keptDestroy = [](TAutoPropertiesStore* s) -> TNotifyEvent& { return s->FKeptDestroy; };
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
+        GiveBack(
+            form, TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(this), FKeptCloseQuery,
+            [form] { return form->OnCloseQuery(); }, [form](const TCloseQueryEvent& e) { form->SetOnCloseQuery(e); },
+            [](TAutoPropertiesStore* s) -> TCloseQueryEvent& { return s->FKeptCloseQuery; });
+        GiveBack(
+            form, destroy, FKeptDestroy, [form] { return form->OnDestroy(); },
+            [form](const TNotifyEvent& e) { form->SetOnDestroy(e); }, keptDestroy);
+    } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
+        GiveBack(
+            module, destroy, FKeptDestroy, [module] { return module->OnDestroy(); },
+            [module](const TNotifyEvent& e) { module->SetOnDestroy(e); }, keptDestroy);
+    }
+    FKeptCloseQuery = {};
+    FKeptDestroy = {};
 }
 
 void TAutoPropertiesStore::OwnerCloseQuery(TObject* sender, bool& canClose) {

@@ -113,7 +113,9 @@ public:
     // A component removed from the owner loses every entry it has.
     void Notification(TComponent* component, TOperation operation) override;
 
-    // Reads the stored lines and puts the values back; errors reach the caller.
+    // Reads the stored lines and puts back the values of the properties that the
+    // entries name, each on its own; then raises one error naming the first value
+    // that could not be read (file, line, section, key). Errors reach the caller.
     void Restore();
     // Writes the current values of the entries' properties; nothing without an
     // owner or without entries. Errors reach the caller.
@@ -129,6 +131,8 @@ public:
 
 private:
     void ReportError();
+    // The property names of the component's first entry, or null.
+    const TStrings* EntryProperties(TComponent* component) const;
 
     std::unique_ptr<TAutoObjectsStore> FItems;
     TNotifyEvent FOnBeforeRestore;

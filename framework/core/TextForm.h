@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 
 #include <string>
+#include <vector>
 
 // A description that cannot be read: its message begins "Line <n>: ".
 class EReadError : public Exception {
@@ -41,6 +42,13 @@ std::string WriteComponentText(TComponent* component);
 // component's parent stays as it is. The component carries the loading mark
 // during the read and gets Loaded() at its end.
 void ReadComponentText(const std::string& text, TComponent* component, TComponent* root);
+
+// ReadComponentText for a piece rebuilt from a settings file, which is data: only
+// the top-level properties named in `properties` (without regard to case) are set,
+// with their sub-properties, lines and items. Any other property, a child block and
+// an event at any depth are passed over, so no hand-edited line binds a handler.
+void ReadStoredComponentText(const std::string& text, TComponent* component, TComponent* root,
+                             const std::vector<std::string>& properties);
 
 // Reads a whole description into an existing root (a form reads its own
 // description into itself). Child blocks are found among the root's components

@@ -267,6 +267,9 @@ class TFormReader {
 public:
     explicit TFormReader(TComponent* root) : FRoot(root) {}
 
+    // A stored piece may set only these top-level properties, and never an event.
+    void LimitTo(const std::vector<std::string>* properties) { FOnly = properties; }
+
     static void CheckClass(const TObjectNode& node, TComponent* component) {
         if (!component->InheritsFrom(node.ClassName))
             throw EReadError(node.Line, "Class " + node.ClassName + " does not match " + component->ClassName());
@@ -281,9 +284,11 @@ public:
     // Reads `node` into `component` (already begun): its properties, then its child blocks.
     void ReadInto(const TObjectNode& node, TComponent* component) {
         for (const TPropNode& prop : node.Props) {
+            if (FOnly && !Allowed(prop)) continue;
             std::vector<TStep> steps;
             ApplyProperty(component, component, steps, prop);
         }
+        if (FOnly) return;
         for (const TObjectNode& child : node.Children) ReadChild(child, component);
     }
 
@@ -310,6 +315,10 @@ public:
     }
 
 private:
+    bool Allowed(const TPropNode& prop) const {
+        return std::any_of(FOnly->begin(), FOnly->end(), [&](const std::string& name) { return SameText(name, prop.Path.front()); });
+    }
+
     void ReadChild(const TObjectNode& node, TComponent* parent) {
         // Created components belong to the root; without one they would belong to no one.
         if (!FRoot) throw EReadError(node.Line, "No root to own " + node.Name);
@@ -480,6 +489,8 @@ private:
             FFixups.push_back({component, steps, info.Name, v.Text, line});
             return;
         case TTypeKind::tkMethod: {
+            // A settings file is data: whatever it says, it never binds a handler.
+            if (FOnly) return;
             if (v.Kind != TValueNode::Ident) Unfit(line, info.Name);
             if (SameText(v.Text, "nil")) {
                 SetMethodProp(object, info, TMethodData{}, info.Signature);
@@ -532,6 +543,7 @@ private:
     }
 
     TComponent* FRoot;
+    const std::vector<std::string>* FOnly = nullptr;
     std::vector<TComponent*> FLoaded;
     std::vector<TFixup> FFixups;
 };
@@ -550,10 +562,12 @@ public:
     TReadGuard& operator=(const TReadGuard&) = delete;
 };
 
-void Read(const std::string& text, TComponent* component, TComponent* root, bool takeName) {
+void Read(const std::string& text, TComponent* component, TComponent* root, bool takeName,
+          const std::vector<std::string>* onlyProperties = nullptr) {
     TReadGuard guard;
     TObjectNode node = TParser(text).ParseDescription();
     TFormReader reader(root);
+    reader.LimitTo(onlyProperties);
     try {
         TFormReader::CheckClass(node, component);
         if (takeName && !node.Name.empty()) {
@@ -577,6 +591,11 @@ void Read(const std::string& text, TComponent* component, TComponent* root, bool
 
 void ReadComponentText(const std::string& text, TComponent* component, TComponent* root) {
     Read(text, component, root, false);
+}
+
+void ReadStoredComponentText(const std::string& text, TComponent* component, TComponent* root,
+                             const std::vector<std::string>& properties) {
+    Read(text, component, root, false, &properties);
 }
 
 void ReadRootText(const std::string& text, TComponent* root) { Read(text, root, root, true); }

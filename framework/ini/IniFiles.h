@@ -40,6 +40,10 @@ public:
         return FText.ReadSectionValues(section);
     }
     bool SectionExists(std::string_view section) const { return FText.SectionExists(section); }
+    int KeyLine(std::string_view section, std::string_view key) const { return FText.KeyLine(section, key); }
+    // The file exists but could not be read (a folder, a FIFO, no permission): it
+    // reads as empty and is never written over.
+    bool Unreadable() const { return FUnreadable; }
     bool ValueExists(std::string_view section, std::string_view key) const { return FText.ValueExists(section, key); }
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
     {

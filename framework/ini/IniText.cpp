@@ -155,6 +155,22 @@ std::vector<std::pair<std::string, std::string>> TIniText::ReadSectionValues(std
     return values;
 }
 
+int TIniText::KeyLine(std::string_view section, std::string_view key) const
+{
+    section = Trim(section);
+    key = Trim(key);
+    int found = 0;
+    bool inside = false;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == TLineKind::Header || line.Kind == TLineKind::ErasedHeader)
+            inside = InSection(i, section);
+        else if (inside && line.Kind == TLineKind::Key && SameName(line.Name, key))
+            found = static_cast<int>(i) + 1;
+    }
+    return found;
+}
+
 std::vector<std::string> TIniText::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;

@@ -41,6 +41,8 @@ public:
     // Every key line of a section in file order, duplicates included, with its value
     // read as ReadString reads it.
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
+    // The line (from 1) whose value ReadString gives for the key, 0 when none.
+    int KeyLine(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
