@@ -34,7 +34,8 @@ TParse Parse(const std::vector<std::string>& args)
 bool Same(const TCommandLineOptions& a, const TCommandLineOptions& b)
 {
     return a.Playlist == b.Playlist && a.Output == b.Output && a.Format == b.Format && a.Trim == b.Trim
-        && a.Yes == b.Yes && a.View == b.View && a.Quiet == b.Quiet && a.Help == b.Help && a.Version == b.Version;
+        && a.Yes == b.Yes && a.View == b.View && a.Quiet == b.Quiet && a.Help == b.Help && a.Version == b.Version
+        && a.LineEnd == b.LineEnd;
 }
 
 std::vector<std::string> Spelled(const TCommandLineOptions& options, bool shortForm)
@@ -54,6 +55,7 @@ std::vector<std::string> Spelled(const TCommandLineOptions& options, bool shortF
         value("-f", "--format", *options.Format);
     if (options.Trim)
         args.push_back(*options.Trim ? "--trim" : "--keep-spaces");
+    args.push_back(options.LineEnd == "\n" ? "--line-end=lf" : "--line-end=crlf");
     if (options.Yes)
         args.push_back(shortForm ? "-y" : "--yes");
     if (options.View)
