@@ -140,6 +140,7 @@ public:
         return IDOK;
     }
 
+    bool ShowsProgress() override { return FShowProgress; }
     void ShowGauge() override
     {
         if (!FShowProgress)

@@ -1,14 +1,18 @@
 #include "ListRun.h"
 
 #include "PlaylistLine.h"
+#include "ReadAhead.h"
 #include "qt/MessageBox.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,10 +45,12 @@ void OpenFailedMessage(TListRunHost& host, std::string_view name)
 // Gauge and wait cursor, switched off on every way out of the run.
 class TProgressScope {
 public:
-    explicit TProgressScope(TListRunHost& host) : FHost(host)
+    TProgressScope(TListRunHost& host, bool gauge) : FHost(host)
     {
-        FHost.ShowGauge();
-        FGaugeShown = true;
+        if (gauge) {
+            FHost.ShowGauge();
+            FGaugeShown = true;
+        }
         FHost.StartWait();
         FWaiting = true;
     }
@@ -58,9 +64,11 @@ public:
     TProgressScope(const TProgressScope&) = delete;
     TProgressScope& operator=(const TProgressScope&) = delete;
 
+    bool GaugeShown() const { return FGaugeShown; }
+
     void Progress(int percent)
     {
-        if (percent != FPercent) {
+        if (FGaugeShown && percent != FPercent) {
             FPercent = percent;
             FHost.SetGaugeProgress(percent);
         }
@@ -78,7 +86,40 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Items in flight per reading thread: enough that a slow file (a cold disk) does not
+// leave the others idle, few enough that memory stays small.
+constexpr std::size_t ReadAheadPerJob = 32;
+// More threads than this gained nothing measurable, warm or cold.
+constexpr int MaxDefaultJobs = 8;
+
+// One playlist line and what reading its file gave. A reader closes the file
+// before it hands the item on: its descriptor means nothing to the run.
+struct TListedFile {
+    std::string Line;
+    TOpenedLine Opened;
+    bool Tagged = false;
+    char Tag[TagBytesRead];
+};
+
+// The tag of an open listed file into item, as the run reads it.
+void ReadTag(int fd, const struct stat& info, TListedFile& item)
+{
+    item.Tagged = false;
+    if (info.st_size >= TagSize) {
+        ReadAt(fd, item.Tag, TagBytesRead, info.st_size - TagSize);
+        item.Tagged = std::memcmp(item.Tag, TagMark.data(), TagMark.size()) == 0;
+    }
+}
+
 } // namespace
+
+int DefaultJobs()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return cores <= 1 ? 1 : std::min(cores, MaxDefaultJobs);
+}
 
 int GaugePercent(std::int64_t index, std::int64_t count)
 {
@@ -165,44 +206,82 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     const TPlaylistLineResolver lines(folderFd, baseDir,
                                       IsUtf8PlaylistName(input) ? std::string() : options.LegacyCodePage);
 
+    // Files the run itself has open are read only at their turn: the output changes
+    // as the run writes it.
+    struct stat outputInfo {};
+    const bool outputKnown = ::fstat(outputFd, &outputInfo) == 0;
+    const auto readAtTurn = [&](const struct stat& info) {
+        return SameFile(info, playlistInfo) || (outputKnown && SameFile(info, outputInfo));
+    };
+
     TFileWriter writer(outputFd);
     {
-        TProgressScope progress(host);
+        TProgressScope progress(host, host.ShowsProgress());
 
         TTextReader reader(playlist.Fd());
         std::int64_t count = 0;
-        while (reader.SkipLine())
-            ++count;
-        reader.Rewind();
+        if (progress.GaugeShown()) {
+            while (reader.SkipLine())
+                ++count;
+            reader.Rewind();
+        }
 
-        std::string line;
-        char tag[TagBytesRead];
-        for (std::int64_t index = 0; reader.ReadLine(line); ++index) {
-            if (index == 0)
-                StripByteOrderMark(line);
-            TOpenedLine opened = lines.Open(line);
-            progress.Progress(GaugePercent(index, count));
-            ++result.LineCount;
-            if (opened.Kind == TLineKind::NoFile)
-                continue;
-            if (opened.Kind == TLineKind::Failed) {
-                ++result.OpenFailures;
-                errno = opened.Error;
-                OpenFailedMessage(host, line);
-                continue;
-            }
-            TFileHandle& file = opened.File;
-            const struct stat& info = opened.Info;
-            if (info.st_size >= TagSize) {
-                ReadAt(file.Fd(), tag, TagBytesRead, info.st_size - TagSize);
-                if (std::memcmp(tag, TagMark.data(), TagMark.size()) == 0) {
+        {
+            // The readers end here, before the run closes its files or views the list.
+            const int jobs = options.Jobs > 0 ? options.Jobs : DefaultJobs();
+            const int readers = jobs > 1 ? jobs : 0;
+            bool first = true;
+            TReadAhead<TListedFile> ahead(
+                readers, static_cast<std::size_t>(readers) * ReadAheadPerJob,
+                [&reader, &first](TListedFile& item) {
+                    if (!reader.ReadLine(item.Line))
+                        return false;
+                    if (first)
+                        StripByteOrderMark(item.Line);
+                    first = false;
+                    return true;
+                },
+                [&](TListedFile& item) {
+                    item.Opened = lines.Open(item.Line);
+                    // The descriptor belongs to this reader's own table: it never
+                    // stays in the item, whatever happens next.
+                    TFileHandle file = std::move(item.Opened.File);
+                    if (item.Opened.Kind != TLineKind::Opened)
+                        return true;
+                    if (readAtTurn(item.Opened.Info))
+                        return false;
+                    ReadTag(file.Fd(), item.Opened.Info, item);
+                    file.Close();
+                    return true;
+                });
+
+            bool read = false;
+            std::int64_t index = 0;
+            for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
+                if (!read)
+                    item->Opened = lines.Open(item->Line);
+                const TOpenedLine& opened = item->Opened;
+                progress.Progress(GaugePercent(index, count));
+                ++result.LineCount;
+                if (opened.Kind == TLineKind::NoFile)
+                    continue;
+                if (opened.Kind == TLineKind::Failed) {
+                    ++result.OpenFailures;
+                    errno = opened.Error;
+                    OpenFailedMessage(host, item->Line);
+                    continue;
+                }
+                if (!read)
+                    ReadTag(opened.File.Fd(), opened.Info, *item);
+                if (item->Tagged) {
                     ++result.TaggedCount;
-                    const std::string_view block(tag + TagMark.size(), TagBytesRead - TagMark.size());
-                    writer.Write(host.BuildTagLine(block, result.TaggedCount, lines.FullPath(opened, line)));
+                    const std::string_view block(item->Tag + TagMark.size(), TagBytesRead - TagMark.size());
+                    writer.Write(host.BuildTagLine(block, result.TaggedCount, lines.FullPath(opened, item->Line)));
                     writer.Write(options.LineEnd);
                 }
+                if (!read)
+                    item->Opened.File.Close();
             }
-            file.Close();
         }
 
         folder.Close();

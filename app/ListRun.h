@@ -20,6 +20,11 @@
 //   - close everything, status "Готово!", view the output when asked, gauge and
 //     cursor off.
 //
+// Listed files may be read ahead by a few threads (TListRunOptions::Jobs) while
+// the run takes their results in playlist order; a line naming the output or the
+// playlist, and any line a thread fails on, is read at its turn as the serial run
+// reads it.
+//
 // The run never changes the process's working folder: relative listed names are
 // opened through a descriptor of the playlist's folder, and their full names are
 // that folder joined with the line. A relative output is made and viewed in the
@@ -59,6 +64,9 @@ public:
     // One application-modal message box; returns the button that closed it.
     virtual int MessageBox(const std::string& caption, const std::string& text, int flags) = 0;
 
+    // False when the host shows no gauge: the run then neither counts the playlist's
+    // lines first nor calls the three gauge operations.
+    virtual bool ShowsProgress() { return true; }
     // The gauge over the status line. SetGaugeProgress (0 to 100) is called only
     // when the value changes, so the host may repaint at once on every call.
     virtual void ShowGauge() {}
@@ -97,7 +105,14 @@ struct TListRunOptions {
     // relative names are taken from the current folder, InputFileText names it in
     // messages, and an output that is the descriptor's own file is refused.
     int PlaylistDescriptor = -1;
+    // Threads reading the listed files ahead of the run: 1 is the serial run, 0 the
+    // default for this machine (DefaultJobs). Whatever the number, the run's lines,
+    // messages, gauge, errors and result are those of the serial run.
+    int Jobs = 0;
 };
+
+// The number of reading threads a run takes by default on this machine.
+int DefaultJobs();
 
 struct TListRunResult {
     bool Completed = false;        // reached "Готово!"

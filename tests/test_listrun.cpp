@@ -387,7 +387,10 @@ TEST_F(ListRun, ListedFileThatShrinksAfterItsSizeWasTakenIsReadBeyondEnd)
     Host.OnProgress = [this](int) { ASSERT_EQ(::truncate((Dir / "a.mp3").c_str(), 350), 0); };
     const int descriptors = OpenDescriptorCount();
     try {
-        RunList(Host);
+        // Serial, so that the file shrinks between the open and the read.
+        TListRunOptions serial;
+        serial.Jobs = 1;
+        RunList(Host, serial);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode(), ReadBeyondEndOfFile);

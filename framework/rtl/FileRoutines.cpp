@@ -327,8 +327,8 @@ bool TTextReader::Fill()
         throw InOutErrorFromErrno(errno);
     FPos = 0;
     FEnd = static_cast<std::size_t>(got);
-    if (got == 0)
-        FEnded = true;
+    // The end of the file is not remembered: a reader asked again reads what was
+    // appended meanwhile, as a serial run that had not yet looked would.
     return got > 0;
 }
 

@@ -112,7 +112,8 @@ std::string PhysicalFolderName(const std::string& name);
 // Reads a text file line by line through a buffer, so that memory does not grow
 // with the number of lines. A line ends at CR LF, at CR alone or at LF alone; a
 // Ctrl-Z (26) ends the text; a last line without a line end counts, an empty file
-// has no lines. Read failures raise EInOutError.
+// has no lines. Read failures raise EInOutError. After the end of the file (not a
+// Ctrl-Z) another call reads again, so lines appended meanwhile come next.
 class TTextReader {
 public:
     explicit TTextReader(int fd, std::size_t bufferSize = 64 * 1024);

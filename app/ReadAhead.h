@@ -1,0 +1,135 @@
+#pragma once
+// A bounded read-ahead: a few reader threads do the slow part of the next items
+// (opening and reading listed files) while one consumer takes the items strictly in
+// their order. Nothing the consumer sees depends on the readers' timing:
+//
+//   - items come out in the order the source gave them, each exactly once;
+//   - an item a reader declined (its work returned false) or failed on (its work
+//     threw) comes out unread, and the consumer reads it itself at its turn, so a
+//     file that must not be read early, or an error, happens where a serial run has
+//     it;
+//   - the source runs on the consumer's thread only; what it throws is raised by
+//     Next at the position where the item would have been; an end of the source is
+//     asked again when its turn comes, so a source that grew meanwhile goes on as a
+//     serial reader would;
+//   - memory is bounded by the window (items in flight), never by the source.
+//
+// Each reader has its own descriptor table (unshare(CLONE_FILES)): opens and
+// closes on many threads otherwise queue on the process's table lock. A reader's
+// descriptors therefore mean nothing to the consumer: work must close what it opens.
+// The table starts as a copy of the process's, so a folder descriptor opened before
+// the read-ahead is made can be used by the readers (and stays open in their copies
+// until the read-ahead ends).
+//
+// With no readers (asked for, or because a thread could not be started) the items
+// come out unread, one at a time: the serial path. No reader outlives the object.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Starts one reader thread; the default is std::thread. A test passes one that fails
+// to see the serial fallback.
+using TReaderStart = std::function<std::thread(std::function<void()>)>;
+
+// The sequencing without the items: slots, the readers and their hand-over.
+class TReadAheadBase {
+public:
+    TReadAheadBase(const TReadAheadBase&) = delete;
+    TReadAheadBase& operator=(const TReadAheadBase&) = delete;
+
+    // Readers actually running (0: serial).
+    int Readers() const noexcept { return static_cast<int>(FThreads.size()); }
+
+protected:
+    explicit TReadAheadBase(std::size_t window);
+    ~TReadAheadBase();
+
+    // Starts up to readers threads; on a failed start stops those started, leaving
+    // the serial path.
+    void Start(int readers, const TReaderStart& start);
+    // Ends and joins every reader. Derived classes call it first in their destructor,
+    // while the items still exist.
+    void Stop() noexcept;
+
+    // Consumer: the slot of the next item and whether a reader read it; false at the
+    // end. Raises what the source raised at that position.
+    bool Advance(std::size_t& slot, bool& read);
+
+    std::size_t Window() const noexcept { return FWindow; }
+
+private:
+    // Fills the slot with the next item of the source; false at its end. Consumer only.
+    virtual bool Fill(std::size_t slot) = 0;
+    // Reads the slot's item on a reader; false (or a throw) leaves it to the consumer.
+    virtual bool Work(std::size_t slot) = 0;
+
+    void ReaderMain() noexcept;
+    // Fills slots up to the window ahead of the turn.
+    void TopUp();
+    // Wakes readers waiting for items published since the last call.
+    void WakeReaders() noexcept;
+
+    struct TStamp {
+        // Low 32 bits of 2 * (sequence + 1) once a reader is done with the item, + 1
+        // when it read it. Compared for equality, so wrapping is harmless.
+        alignas(64) std::atomic<std::uint32_t> Value{0};
+    };
+
+    const std::size_t FWindow;
+    std::unique_ptr<TStamp[]> FStamps;
+    // Items filled so far; the top bit tells the readers to end.
+    alignas(64) std::atomic<std::uint64_t> FPublished{0};
+    // Moves whenever readers are woken: they wait on it, not on FPublished, so that
+    // several publications cost one wake.
+    alignas(64) std::atomic<std::uint32_t> FEpoch{0};
+    alignas(64) std::atomic<std::uint64_t> FClaimed{0};
+    // Consumer only from here on.
+    alignas(64) std::uint64_t FTurn = 0; // the next item the consumer takes
+    std::uint64_t FNotified = 0;         // publications the readers were woken for
+    bool FSourceEnded = false;
+    std::uint64_t FEndSeenAt = 0;        // the turn at which the source's end was met
+    std::exception_ptr FSourceError;
+    std::vector<std::thread> FThreads;
+};
+
+// Items of one type, reused slot by slot (a string in an item keeps its capacity).
+template <class TItem>
+class TReadAhead : public TReadAheadBase {
+public:
+    // source: fills an item with the next input (consumer thread); false at the end.
+    // work: reads an item (reader threads, several at once); false to leave it to the
+    // consumer's turn.
+    using TSource = std::function<bool(TItem&)>;
+    using TWork = std::function<bool(TItem&)>;
+
+    TReadAhead(int readers, std::size_t window, TSource source, TWork work, const TReaderStart& start = {})
+        : TReadAheadBase(window), FItems(Window()), FSource(std::move(source)), FWork(std::move(work))
+    {
+        Start(readers, start);
+    }
+    ~TReadAhead() { Stop(); }
+
+    // The next item in order, or nullptr at the end; read tells whether a reader has
+    // read it. The item stays the caller's until the next call.
+    TItem* Next(bool& read)
+    {
+        std::size_t slot = 0;
+        if (!Advance(slot, read))
+            return nullptr;
+        return &FItems[slot];
+    }
+
+private:
+    bool Fill(std::size_t slot) override { return FSource(FItems[slot]); }
+    bool Work(std::size_t slot) override { return FWork(FItems[slot]); }
+
+    std::vector<TItem> FItems;
+    TSource FSource;
+    TWork FWork;
+};

@@ -1,0 +1,238 @@
+#include "ReadAhead.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+struct TItem {
+    int Input = -1;
+    int Output = -1;
+    std::thread::id ReadOn;
+};
+
+int EntryCount(const char* folder)
+{
+    int count = 0;
+    DIR* dir = ::opendir(folder);
+    while (::readdir(dir))
+        ++count;
+    ::closedir(dir);
+    return count;
+}
+
+// A source of 0..count-1 that records how far it ran ahead of the consumer.
+struct TCountingSource {
+    int Count = 0;
+    int Given = 0;
+    int Taken = 0;
+    int MostAhead = 0;
+
+    bool operator()(TItem& item)
+    {
+        if (Given == Count)
+            return false;
+        item.Input = Given++;
+        item.Output = -1;
+        MostAhead = std::max(MostAhead, Given - Taken);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ReadAhead, ItemsComeInOrderOnceEachWithDeclinedAndFailedOnesLeftToTheConsumer)
+{
+    struct Case {
+        int readers;
+        std::size_t window;
+    };
+    for (const Case c : {Case{0, 16}, Case{1, 1}, Case{3, 2}, Case{8, 64}, Case{4, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.readers << " readers, window " << c.window);
+        TCountingSource source{5000};
+        const std::thread::id consumer = std::this_thread::get_id();
+        TReadAhead<TItem> ahead(
+            c.readers, c.window, [&source](TItem& item) { return source(item); },
+            [](TItem& item) {
+                if (item.Input % 11 == 0)
+                    throw std::runtime_error("unreadable ahead");
+                if (item.Input % 7 == 0)
+                    return false;
+                item.Output = item.Input * 2;
+                item.ReadOn = std::this_thread::get_id();
+                return true;
+            });
+        EXPECT_EQ(ahead.Readers(), c.readers);
+        bool read = false;
+        int expected = 0;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
+            ASSERT_EQ(item->Input, expected);
+            const bool left = c.readers == 0 || expected % 11 == 0 || expected % 7 == 0;
+            ASSERT_EQ(read, !left);
+            if (read) {
+                EXPECT_EQ(item->Output, expected * 2);
+                EXPECT_NE(item->ReadOn, consumer);
+            }
+            source.Taken = expected + 1;
+        }
+        EXPECT_EQ(expected, 5000);
+        EXPECT_LE(source.MostAhead, c.readers == 0 ? 1 : static_cast<int>(c.window));
+        EXPECT_EQ(ahead.Next(read), nullptr);
+    }
+}
+
+TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
+{
+    for (const int readers : {0, 4}) {
+        SCOPED_TRACE(readers);
+        int given = 0;
+        TReadAhead<TItem> failing(
+            readers, 32,
+            [&given](TItem& item) {
+                if (given == 50)
+                    throw std::runtime_error("playlist unreadable");
+                item.Input = given++;
+                return true;
+            },
+            [](TItem&) { return true; });
+        bool read = false;
+        int taken = 0;
+        try {
+            while (failing.Next(read))
+                ++taken;
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "playlist unreadable");
+        }
+        EXPECT_EQ(taken, 50);
+
+        // The source has 3 items until the consumer, at the second, adds 2 more: a
+        // serial reader would find them, so the read-ahead must too.
+        int limit = 3;
+        int next = 0;
+        TReadAhead<TItem> growing(
+            readers, 32,
+            [&](TItem& item) {
+                if (next == limit)
+                    return false;
+                item.Input = next++;
+                return true;
+            },
+            [](TItem&) { return true; });
+        std::vector<int> seen;
+        while (TItem* item = growing.Next(read)) {
+            seen.push_back(item->Input);
+            if (item->Input == 1)
+                limit = 5;
+        }
+        EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    }
+}
+
+TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
+{
+    std::atomic<int> running{0};
+    int starts = 0;
+    // Starts readers that count themselves while they run; the third start fails.
+    const auto counted = [&running](std::function<void()> body) {
+        return std::thread([&running, body = std::move(body)] {
+            ++running;
+            body();
+            --running;
+        });
+    };
+    {
+        TReaderStart start = [&](std::function<void()> body) {
+            if (++starts == 3)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return counted(std::move(body));
+        };
+        TCountingSource source{100};
+        TReadAhead<TItem> ahead(
+            8, 16, [&source](TItem& item) { return source(item); }, [](TItem&) { return true; }, start);
+        EXPECT_EQ(ahead.Readers(), 0);
+        EXPECT_EQ(running.load(), 0);
+        bool read = true;
+        int expected = 0;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
+            EXPECT_EQ(item->Input, expected);
+            EXPECT_FALSE(read);
+            source.Taken = expected + 1;
+        }
+        EXPECT_EQ(expected, 100);
+        EXPECT_LE(source.MostAhead, 1);
+    }
+    EXPECT_EQ(starts, 3);
+
+    {
+        // Stopped early, with readers waiting for items and the window full.
+        TCountingSource source{1000};
+        TReadAhead<TItem> ahead(
+            6, 8, [&source](TItem& item) { return source(item); }, [](TItem&) { return true; }, counted);
+        EXPECT_EQ(ahead.Readers(), 6);
+        bool read = false;
+        ASSERT_NE(ahead.Next(read), nullptr);
+    }
+    EXPECT_EQ(running.load(), 0);
+}
+
+TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
+{
+    const TTempDir dir;
+    for (int i = 0; i < 20; ++i)
+        ::close(::open((dir / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const int descriptors = EntryCount("/proc/self/fd");
+    {
+        TCountingSource source{20};
+        // Each reader leaves its files open: only its own table keeps them.
+        TReadAhead<TItem> ahead(
+            4, 8, [&source](TItem& item) { return source(item); },
+            [folder](TItem& item) {
+                item.Output = ::openat(folder, std::to_string(item.Input).c_str(), O_RDONLY | O_CLOEXEC);
+                return true;
+            });
+        bool read = false;
+        while (TItem* item = ahead.Next(read)) {
+            EXPECT_TRUE(read);
+            EXPECT_GE(item->Output, 0) << item->Input;
+            ++source.Taken;
+        }
+        EXPECT_EQ(EntryCount("/proc/self/fd"), descriptors);
+    }
+    EXPECT_EQ(EntryCount("/proc/self/fd"), descriptors);
+    ::close(folder);
+}
+
+TEST(ReadAhead, NoCopyOfALockedDescriptorOutlivesTheReaders)
+{
+    const TTempDir dir;
+    const std::string name = dir / "locked";
+    for (int round = 0; round < 20; ++round) {
+        const int held = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        {
+            TCountingSource source{50};
+            TReadAhead<TItem> ahead(
+                4, 8, [&source](TItem& item) { return source(item); }, [](TItem&) { return true; });
+            bool read = false;
+            while (ahead.Next(read))
+                ++source.Taken;
+            ::close(held);
+        }
+        // The readers' copies of the descriptor are gone with them, and the lock too.
+        const int again = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "round " << round;
+        ::close(again);
+    }
+}
