@@ -99,6 +99,30 @@ bool ParseTagSource(std::string_view text, TTagSource& source, std::string& erro
     return true;
 }
 
+bool ParseJobs(std::string_view text, int& jobs, std::string& error)
+{
+    const std::string_view stripped = StripBlanks(text);
+    if (Same(stripped, AutoKeyword)) {
+        jobs = 0;
+        return true;
+    }
+    int value = 0;
+    bool digits = !stripped.empty();
+    for (const char c : stripped) {
+        if (c < '0' || c > '9' || value > MaxJobs) {
+            digits = false;
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (!digits || value < 1 || value > MaxJobs) {
+        error = "not a number of jobs '" + std::string(stripped) + "' (auto, or 1 to " + std::to_string(MaxJobs) + ")";
+        return false;
+    }
+    jobs = value;
+    return true;
+}
+
 TRunOptions ReadRunOptions(const std::string& iniFileName, std::vector<std::string>& warnings)
 {
     TRunOptions options;
@@ -115,6 +139,9 @@ TRunOptions ReadRunOptions(const std::string& iniFileName, std::vector<std::stri
         const std::string tags = file.ReadString(OptionsSection, TagsKey, "");
         if (!StripBlanks(tags).empty() && !ParseTagSource(tags, options.Tags, error))
             warn(TagsKey, error, "v1");
+        const std::string jobs = file.ReadString(OptionsSection, JobsKey, "");
+        if (!StripBlanks(jobs).empty() && !ParseJobs(jobs, options.Jobs, error))
+            warn(JobsKey, error, AutoKeyword);
     } catch (const std::exception& e) {
         // Options only refine the run; a settings file that cannot be looked at must
         // not stop it.

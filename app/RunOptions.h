@@ -7,6 +7,7 @@
 //     [Options]
 //     TagEncoding=auto | auto:CHARSET | CHARSET | raw
 //     Tags=v1 | v2 | v2,v1 | v1,v2
+//     Jobs=auto | N
 //
 // Tag encodings:
 //   auto          a field that is valid UTF-8 stays as it is; any other field is
@@ -16,6 +17,8 @@
 //   raw           the stored bytes unchanged, widths and precisions counting bytes.
 // Tag sources: v1 the ID3 version 1 tag only; v2 the version 2 tag only; v2,v1 the
 // version 2 tag where the file has one, else version 1; v1,v2 the other way round.
+// Jobs: how many threads read the listed files ahead of the run, 1 to MaxJobs (1 is
+// the serial run); auto, the default, takes a number that suits the machine's cores.
 // Keywords and charset names are read without regard to case.
 
 #include <string>
@@ -40,20 +43,27 @@ struct TTagEncoding {
 
 enum class TTagSource { V1, V2, V2ThenV1, V1ThenV2 };
 
+// The most reading threads a run takes; past a few dozen they only wait on the disk.
+inline constexpr int MaxJobs = 256;
+
 struct TRunOptions {
     TTagEncoding TagEncoding;
     TTagSource Tags = TTagSource::V1;
+    int Jobs = 0; // 0: auto
 };
 
 // The section and keys in the settings file.
 inline constexpr std::string_view OptionsSection = "Options";
 inline constexpr std::string_view TagEncodingKey = "TagEncoding";
 inline constexpr std::string_view TagsKey = "Tags";
+inline constexpr std::string_view JobsKey = "Jobs";
 
 // Read one value as the key or the command-line option gives it. False, leaving the
 // target as it was, with a short reason in error ("unknown charset 'X'").
 bool ParseTagEncoding(std::string_view text, TTagEncoding& encoding, std::string& error);
 bool ParseTagSource(std::string_view text, TTagSource& source, std::string& error);
+// "auto" gives 0.
+bool ParseJobs(std::string_view text, int& jobs, std::string& error);
 
 // True when iconv(3) can convert from the charset into UTF-8.
 bool IsKnownCharset(const std::string& charset);

@@ -33,14 +33,18 @@ suite plain build 300 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_SANITIZE=OFF -
 suite sanitizer build-asan 600 -DCMAKE_BUILD_TYPE=Debug -DPENDREL_SANITIZE=ON -DPENDREL_BENCH=OFF
 
 echo "== thread sanitizer build (build-tsan: the engine's threaded suites)"
-# clang's: GCC 12's ThreadSanitizer reports a false race in pread after unshare.
+# clang's: GCC 12's ThreadSanitizer reports a false race in pread after unshare. Its
+# model of descriptors is one table for the process, so the readers' own tables
+# (unshare) look like races on descriptor numbers: the interceptors' accesses are left
+# out, the program's own are all checked.
 tsan_suites=(test_readahead test_listrun test_listrun_parallel)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DPENDREL_TSAN=ON -DPENDREL_SANITIZE=OFF -DPENDREL_TESTS=ON \
   -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=OFF >/dev/null
 cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_suites[@]}"
 for suite in "${tsan_suites[@]}"; do
-  TSAN_OPTIONS="halt_on_error=1:exitcode=66" "$root/build-tsan/tests/$suite" --gtest_brief=1
+  TSAN_OPTIONS="halt_on_error=1:exitcode=66:ignore_interceptors_accesses=1" \
+    "$root/build-tsan/tests/$suite" --gtest_brief=1
 done
 
 echo "== fuzz build (build-fuzz)"

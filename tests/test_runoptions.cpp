@@ -72,6 +72,30 @@ TEST(RunOptions, TagSourceValues)
     EXPECT_EQ(error, "unknown tag source 'v3' (v1, v2, v2,v1 or v1,v2)");
 }
 
+TEST(RunOptions, JobsValues)
+{
+    struct Case {
+        const char* text;
+        int jobs;
+    };
+    for (const Case c : {Case{"auto", 0}, Case{" AUTO ", 0}, Case{"1", 1}, Case{"8", 8}, Case{"256", 256}}) {
+        int jobs = -1;
+        std::string error;
+        EXPECT_TRUE(ParseJobs(c.text, jobs, error)) << c.text;
+        EXPECT_EQ(jobs, c.jobs) << c.text;
+    }
+    for (const char* bad : {"", "0", "257", "99999999999", "-1", "+2", "2x", "two"}) {
+        int jobs = 5;
+        std::string error;
+        EXPECT_FALSE(ParseJobs(bad, jobs, error)) << bad;
+        EXPECT_EQ(jobs, 5) << bad;
+    }
+    int jobs = 0;
+    std::string error;
+    ParseJobs("0", jobs, error);
+    EXPECT_EQ(error, "not a number of jobs '0' (auto, or 1 to 256)");
+}
+
 TEST(RunOptions, SettingsFileSectionIsReadAndBadValuesWarnOnce)
 {
     TScopedConfigHome home;
@@ -82,11 +106,12 @@ TEST(RunOptions, SettingsFileSectionIsReadAndBadValuesWarnOnce)
     EXPECT_EQ(none.Tags, TTagSource::V1);
     EXPECT_TRUE(warnings.empty());
 
-    Put(home / "good.INI", "[TMainForm]\nTagEncoding=raw\n[options]\ntagencoding=auto:KOI8-R\nTags=v2,v1\n");
+    Put(home / "good.INI", "[TMainForm]\nTagEncoding=raw\n[options]\ntagencoding=auto:KOI8-R\nTags=v2,v1\nJobs=3\n");
     const TRunOptions good = ReadRunOptions("good.INI", warnings);
     EXPECT_EQ(good.TagEncoding.Mode, TTagEncodingMode::Auto);
     EXPECT_EQ(good.TagEncoding.LegacyCharset(), "KOI8-R");
     EXPECT_EQ(good.Tags, TTagSource::V2ThenV1);
+    EXPECT_EQ(good.Jobs, 3);
     EXPECT_TRUE(warnings.empty());
 
     Put(home / "empty.INI", "[Options]\nTagEncoding=\nTags=\n");
@@ -94,15 +119,18 @@ TEST(RunOptions, SettingsFileSectionIsReadAndBadValuesWarnOnce)
     EXPECT_EQ(empty.TagEncoding.Mode, TTagEncodingMode::Auto);
     EXPECT_TRUE(warnings.empty());
 
-    Put(home / "bad.INI", "[Options]\nTagEncoding=KLINGON\nTags=v9\n");
+    Put(home / "bad.INI", "[Options]\nTagEncoding=KLINGON\nTags=v9\nJobs=many\n");
     const TRunOptions bad = ReadRunOptions("bad.INI", warnings);
     EXPECT_EQ(bad.TagEncoding.Mode, TTagEncodingMode::Auto);
     EXPECT_EQ(bad.TagEncoding.LegacyCharset(), DefaultLegacyCharset);
     EXPECT_EQ(bad.Tags, TTagSource::V1);
-    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(bad.Jobs, 0);
+    ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0], home / "bad.INI" + ", section [Options], key TagEncoding: unknown charset 'KLINGON'; auto is used");
     EXPECT_EQ(warnings[1], home / "bad.INI" +
                                ", section [Options], key Tags: unknown tag source 'v9' (v1, v2, v2,v1 or v1,v2); v1 is used");
+    EXPECT_EQ(warnings[2],
+              home / "bad.INI" + ", section [Options], key Jobs: not a number of jobs 'many' (auto, or 1 to 256); auto is used");
 }
 
 } // namespace
