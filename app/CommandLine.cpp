@@ -316,6 +316,7 @@ int RunCommandLine(int argc, char** argv)
                           options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;
     runOptions.LineEnd = options.LineEnd;
+    runOptions.Jobs = options.Jobs.value_or(0);
     if (toStandardOutput)
         runOptions.OutputDescriptor = STDOUT_FILENO;
     if (options.Playlist == StandardStreamName)

@@ -1,6 +1,7 @@
 #include "CommandOptions.h"
 
 #include "Messages.h"
+#include "RunOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,18 @@ constexpr TOptionRow OptionRows[] = {
              error = Substitute(Tr("invalid line end '%s' (crlf or lf)"), v);
              return false;
          }
+         return true;
+     }},
+    {'j', "jobs", "N",
+     "read the listed files on N threads, 1 to 256 (1: one at a time),\n"
+     "or auto (default: [Options] Jobs of the settings file, else auto)",
+     [](TCommandLineOptions& o, const char* v, std::string& error) {
+         int jobs = 0;
+         if (!ParseJobs(v, jobs, error)) {
+             error = Substitute(Tr("invalid number of jobs '%s' (auto, or 1 to 256)"), v);
+             return false;
+         }
+         o.Jobs = jobs;
          return true;
      }},
     {'y', "yes", nullptr, "overwrite an existing output file without asking",

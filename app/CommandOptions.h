@@ -20,6 +20,8 @@ struct TCommandLineOptions {
     bool Version = false;
     // What ends each line of the list: CR LF as in the window, or LF for other tools.
     std::string LineEnd = "\r\n";
+    // Threads reading the listed files: 1 one at a time, 0 the machine's default.
+    std::optional<int> Jobs;
 };
 
 // Reads the arguments (without the program name) with getopt_long: short options may

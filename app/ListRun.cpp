@@ -241,7 +241,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     first = false;
                     return true;
                 },
-                [&](TListedFile& item) {
+                // Runs on several readers at once: what it uses is shared read-only or
+                // behind a lock, or kept per reader (its second argument).
+                [&](TListedFile& item, int) {
                     item.Opened = lines.Open(item.Line);
                     // The descriptor belongs to this reader's own table: it never
                     // stays in the item, whatever happens next.

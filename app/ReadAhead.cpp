@@ -45,7 +45,7 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
 {
     try {
         for (int i = 0; i < readers; ++i) {
-            auto body = [this] { ReaderMain(); };
+            auto body = [this, i] { ReaderMain(i); };
             FThreads.push_back(start ? start(body) : std::thread(body));
         }
     } catch (...) {
@@ -69,7 +69,7 @@ void TReadAheadBase::Stop() noexcept
     FThreads.clear();
 }
 
-void TReadAheadBase::ReaderMain() noexcept
+void TReadAheadBase::ReaderMain(int reader) noexcept
 {
     // Failing leaves the shared table: slower, still right.
     const bool ownTable = ::unshare(CLONE_FILES) == 0;
@@ -95,7 +95,7 @@ void TReadAheadBase::ReaderMain() noexcept
         const std::size_t slot = sequence % FWindow;
         bool read = false;
         try {
-            read = Work(slot);
+            read = Work(slot, reader);
         } catch (...) {
             // The consumer reads it again at its turn and meets the error there.
         }

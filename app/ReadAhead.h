@@ -66,10 +66,11 @@ protected:
 private:
     // Fills the slot with the next item of the source; false at its end. Consumer only.
     virtual bool Fill(std::size_t slot) = 0;
-    // Reads the slot's item on a reader; false (or a throw) leaves it to the consumer.
-    virtual bool Work(std::size_t slot) = 0;
+    // Reads the slot's item on reader number reader; false (or a throw) leaves it to
+    // the consumer.
+    virtual bool Work(std::size_t slot, int reader) = 0;
 
-    void ReaderMain() noexcept;
+    void ReaderMain(int reader) noexcept;
     // Fills slots up to the window ahead of the turn.
     void TopUp();
     // Wakes readers waiting for items published since the last call.
@@ -104,9 +105,10 @@ class TReadAhead : public TReadAheadBase {
 public:
     // source: fills an item with the next input (consumer thread); false at the end.
     // work: reads an item (reader threads, several at once); false to leave it to the
-    // consumer's turn.
+    // consumer's turn. Its second argument is the reader's number, 0 to Readers() - 1,
+    // for state that must not be shared between threads (a charset converter, say).
     using TSource = std::function<bool(TItem&)>;
-    using TWork = std::function<bool(TItem&)>;
+    using TWork = std::function<bool(TItem&, int)>;
 
     TReadAhead(int readers, std::size_t window, TSource source, TWork work, const TReaderStart& start = {})
         : TReadAheadBase(window), FItems(Window()), FSource(std::move(source)), FWork(std::move(work))
@@ -127,7 +129,7 @@ public:
 
 private:
     bool Fill(std::size_t slot) override { return FSource(FItems[slot]); }
-    bool Work(std::size_t slot) override { return FWork(FItems[slot]); }
+    bool Work(std::size_t slot, int reader) override { return FWork(FItems[slot], reader); }
 
     std::vector<TItem> FItems;
     TSource FSource;

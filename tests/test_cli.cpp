@@ -512,4 +512,52 @@ TEST(CommandLineParse, UsageErrorsAreTheCLibrarysDiagnostics)
     EXPECT_TRUE(options.Help);
 }
 
+TEST(CommandLineParse, JobsTakeACountOrAuto)
+{
+    for (const auto& [args, jobs] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"-j4", "p"}, 4}, {{"--jobs", "1", "p"}, 1}, {{"p", "--jobs=auto"}, 0}, {{"-j", "256", "p"}, 256}}) {
+        TCommandLineOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(args, options, error)) << error;
+        EXPECT_EQ(options.Jobs, jobs) << args.front();
+    }
+    for (const char* bad : {"0", "257", "x", ""}) {
+        TCommandLineOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine({"--jobs", bad, "p"}, options, error)) << bad;
+        EXPECT_EQ(error, std::string("invalid number of jobs '") + bad + "' (auto, or 1 to 256)");
+    }
+}
+
+TEST_F(CommandLine, AnyNumberOfJobsGivesTheSerialRunsListMessagesAndStatus)
+{
+    // Every kind of line, many times over, so that the readers run well ahead.
+    ::mkdir((Dir / "music/folder").c_str(), 0700);
+    ::mkfifo((Dir / "music/fifo.mp3").c_str(), 0600);
+    WriteFileBytes(Dir / "music/short.mp3", "TAG");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i) {
+        for (const char* line : {"a.mp3", "b.mp3", "missing.mp3", "c.mp3", "folder", "fifo.mp3", "short.mp3",
+                                 "#EXTINF:1,x", "out.txt", "list.m3u"})
+            lines.push_back(line);
+    }
+    WritePlaylist(Dir / "music/list.m3u", lines);
+    const auto run = [this](const std::string& jobs) {
+        ::unlink((Dir / "music/out.txt").c_str());
+        return Pendrel({"-q", "--jobs", jobs, "-o", "music/out.txt", "music/list.m3u"});
+    };
+    const TOutcome serial = run("1");
+    EXPECT_EQ(serial.Status, ExitSomeUnread);
+    const std::string list = ReadFileBytes(Dir / "music/out.txt");
+    const std::string start = "   1. KELDO - Fields of gold\r\n   2. Band - Padded\r\n   3. KELDO";
+    EXPECT_EQ(list.substr(0, start.size()), start);
+    for (const char* jobs : {"2", "8", "auto"}) {
+        const TOutcome parallel = run(jobs);
+        EXPECT_EQ(parallel.Status, serial.Status) << jobs;
+        EXPECT_EQ(parallel.Err, serial.Err) << jobs;
+        EXPECT_EQ(parallel.Out, serial.Out) << jobs;
+        EXPECT_EQ(ReadFileBytes(Dir / "music/out.txt"), list) << jobs;
+    }
+}
+
 } // namespace
