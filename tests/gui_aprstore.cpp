@@ -5,6 +5,7 @@
 #include "aprstore/aprstore.h"
 #include "core/ClassBuilder.h"
 #include "core/TextForm.h"
+#include "ini/IniFiles.h"
 #include "qt/Application.h"
 #include "qt/ButtonControls.h"
 #include "qt/Forms.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +186,70 @@ TEST_F(StoreOnForm, RemovedControlAndGivenBackHandlers) {
     EXPECT_EQ(form->OnDestroy(), TNotifyEvent::Make<&TStoreForm::Destroyed>(form));
     delete form;
     EXPECT_EQ(Destroys, 1);
+}
+
+// Stores S0, S1, ... each saving Edit1 to a section of its own name.
+std::string FormWithStores(int count) {
+    std::string text = "object StoreForm: TStoreForm\n  OnCloseQuery = Asked\n  OnDestroy = Destroyed\n"
+                       "  object Edit1: TEdit\n    Text = 'design'\n  end\n";
+    for (int i = 0; i < count; ++i)
+        text += "  object S" + std::to_string(i) + ": TAutoPropertiesStore\n    Active = True\n    IniSection = 'S" +
+                std::to_string(i) +
+                "'\n    Items = <\n      item\n        Component = Edit1\n        StoredProp.Strings = ('Text')\n"
+                "      end>\n  end\n";
+    return text + "end\n";
+}
+
+TEST_F(StoreOnForm, StoresRemovedInAnyOrderLeaveTheFormsHandlersAndTheOtherStoresWorking) {
+    for (int count : {2, 3}) {
+        std::vector<int> order(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+        do {
+            for (int removed = 1; removed <= count; ++removed) {
+                std::string trace = std::to_string(count) + " stores, removed:";
+                for (int k = 0; k < removed; ++k) trace += " S" + std::to_string(order[static_cast<std::size_t>(k)]);
+                SCOPED_TRACE(trace);
+                fs::remove(Ini);
+                Asks = Destroys = 0;
+                auto* form = new TStoreForm(&App);
+                form->Asks = &Asks;
+                form->Destroys = &Destroys;
+                form->ReadDescription(FormWithStores(count));
+                // A store made in code never hooked: its going changes nothing.
+                const TCloseQueryEvent hooked = form->OnCloseQuery();
+                delete new TAutoPropertiesStore(form);
+                EXPECT_EQ(form->OnCloseQuery(), hooked);
+
+                std::vector<bool> kept(static_cast<std::size_t>(count), true);
+                for (int k = 0; k < removed; ++k) {
+                    const int i = order[static_cast<std::size_t>(k)];
+                    delete form->FindComponent("S" + std::to_string(i));
+                    kept[static_cast<std::size_t>(i)] = false;
+                }
+                if (removed == count) {
+                    EXPECT_EQ(form->OnCloseQuery(), TCloseQueryEvent::Make<&TStoreForm::Asked>(form));
+                    EXPECT_EQ(form->OnDestroy(), TNotifyEvent::Make<&TStoreForm::Destroyed>(form));
+                }
+                form->Edit()->SetText("closed");
+                form->Close();
+                EXPECT_EQ(Asks, 1);
+                form->Edit()->SetText("destroyed");
+                delete form;
+                EXPECT_EQ(Destroys, 1);
+                // Each store left saved once, at the close, and only its own section.
+                TLines expected;
+                for (int i = 0; i < count; ++i)
+                    if (kept[static_cast<std::size_t>(i)]) expected.push_back("S" + std::to_string(i));
+                const TIniFile ini(Ini.string());
+                TLines sections = ini.ReadSections();
+                std::sort(sections.begin(), sections.end());
+                EXPECT_EQ(sections, expected);
+                for (const std::string& section : sections)
+                    EXPECT_EQ(ini.ReadString(section, "Edit1.Text", ""), "'closed'") << section;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    EXPECT_TRUE(Reports.empty());
 }
 
 }  // namespace

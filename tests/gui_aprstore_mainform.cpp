@@ -5,12 +5,16 @@
 #include "aprstore/aprstore.h"
 #include "qt/Application.h"
 #include "qt/ButtonControls.h"
+#include "qt/OpenDialog.h"
+#include "qt/ScreenDialogs.h"
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileDialog>
 
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +158,20 @@ TEST_F(MainWindowStore, TwoWindowsClosedOneAfterTheOtherLastCloseWins) {
     CloseAndDestroy(second);
     EXPECT_EQ(Slurp(Ini), "[Other]\nkept=1\n\n[TMainForm]\nInputFile.Text=''second.m3u''\n"
                           "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=False\n");
+}
+
+TEST_F(MainWindowStore, TheFileDialogLeavesNothingInTheSettingsFolder) {
+    fs::create_directories(Config);
+    TOpenDialogRequest request;
+    request.Title = "x";
+    request.InitialDir = ConfigHome.Folder().Path();
+    MakeScreenOpenDialog(request).reset();
+    TMainForm* form = Start();
+    CloseAndDestroy(form);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(ConfigHome.Folder().Path()))
+        names.push_back(fs::relative(entry.path(), ConfigHome.Folder().Path()).string());
+    EXPECT_EQ(names, (std::vector<std::string>{"config", "config/" + Ini.filename().string()}));
 }
 
 }  // namespace

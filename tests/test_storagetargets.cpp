@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +175,30 @@ TEST_F(StorageTargetsTest, RegistryKeepsStoredLinesAndTheBinaryFileTheData)
 
     EXPECT_EQ(ReadStoredLines(FNames), (TLines{"InputFile.Text='/music/list.m3u'", "DelSpaces.Checked=False",
                                            "Long.Text=" + std::string(255, 'l')}));
+}
+
+TEST_F(StorageTargetsTest, ARegistrySaveReplacesTheHiveOnceAndAFailureNamesTheSubkey)
+{
+    FNames.IniFileName = "Software\\pendrel";
+    FNames.UseRegistry = true;
+    fs::create_directories(FFolder / "config");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (FFolder / "config").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    WriteStoredLines(FNames, {"A.x=1", "B.y=2"});
+    int replaces = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            replaces += (reinterpret_cast<inotify_event*>(p)->mask & IN_MOVED_TO) != 0;
+    close(watch);
+    EXPECT_EQ(replaces, 1);
+    EXPECT_EQ(ReadStoredLines(FNames), (TLines{"A.x=1", "B.y=2"}));
+
+    // No hive can be written at all: the settings folder cannot be made.
+    Put((FFolder / "plain").string(), "x");
+    setenv("XDG_CONFIG_HOME", (FFolder / "plain" / "config").c_str(), 1);
+    EXPECT_EQ(ErrorOf([&] { WriteStoredLines(FNames, {"A.x=1"}); }), "Failed to create key TMainForm");
 }
 
 TEST_F(StorageTargetsTest, RegistryValueOfAnotherTypeIsAnError)

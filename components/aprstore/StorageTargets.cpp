@@ -85,8 +85,7 @@ std::string StoredKeyPlace(const TStorageNames& names, const std::string& key)
 void WriteStoredLines(const TStorageNames& names, const std::vector<std::string>& lines)
 {
     if (names.UseRegistry) {
-        TRegIniFile registry(names.IniFileName);
-        registry.BeginUpdate();
+        TRegIniFile registry(names.IniFileName, true);
         registry.EraseSection(names.IniSection);
         for (const std::string& line : lines) {
             const std::size_t equals = line.find('=');

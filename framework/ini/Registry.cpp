@@ -9,6 +9,8 @@
 
 namespace {
 
+const std::string CreateKeyFailed = "Failed to create key ";
+
 std::string SetDataFailed(const std::string& name)
 {
     return "Failed to set data for '" + name + "'";
@@ -112,13 +114,17 @@ bool TRegistry::KeyExists(const std::string& key) const
 
 void TRegistry::CreateKey(const std::string& key)
 {
-    const std::string failure = "Failed to create key " + key;
+    const std::string failure = CreateKeyFailed + key;
     if (!TRegistryHive::IsValidName(key))
         throw Exception(failure);
     const std::string full = FullPath(key);
     if (FHive.FindKey(full))
         return;
     FHive.CreateKey(full);
+    // Within an update a later key lies below the earlier ones (a section below its
+    // file's key): when the one replacement fails, it is the key the caller asked for.
+    if (FUpdateCount > 0 && FPendingFailure.starts_with(CreateKeyFailed))
+        FPendingFailure.clear();
     Changed(failure);
 }
 
@@ -221,8 +227,10 @@ bool TRegistry::DeleteValue(const std::string& name)
     return Changed({});
 }
 
-TRegIniFile::TRegIniFile(const std::string& fileName) : FFileName(fileName)
+TRegIniFile::TRegIniFile(const std::string& fileName, bool beginUpdate) : FFileName(fileName)
 {
+    if (beginUpdate)
+        FRegistry.BeginUpdate();
     FRegistry.OpenKey(fileName, true);
 }
 

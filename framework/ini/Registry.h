@@ -82,7 +82,9 @@ private:
 // whose string values are the keys.
 class TRegIniFile {
 public:
-    explicit TRegIniFile(const std::string& fileName);
+    // With beginUpdate, an update (BeginUpdate) begins before the key is opened, so
+    // that a key created for it is written with the rest, in one replacement.
+    explicit TRegIniFile(const std::string& fileName, bool beginUpdate = false);
 
     const std::string& FileName() const { return FFileName; }
     std::vector<std::string> ReadSections() const;

@@ -7,6 +7,7 @@
 #include "rtl/FileNames.h"
 
 #include <QFileDialog>
+#include <QSettings>
 #include <QStringList>
 
 #include <memory>
@@ -76,6 +77,15 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& filters)
 
 std::unique_ptr<QFileDialog> MakeScreenOpenDialog(const TOpenDialogRequest& request)
 {
+    // The dialog keeps its history in the toolkit's own settings file, which would
+    // land in the user's settings folder beside the program's files; it is given a
+    // place where nothing can be made, and so keeps nothing.
+    static const bool toolkitSettingsKeptNowhere = [] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)toolkitSettingsKeptNowhere;
     auto made = std::make_unique<QFileDialog>(nullptr, ToQString(request.Title), ToQString(request.InitialDir));
     QFileDialog& dialog = *made;
     dialog.setWindowModality(Qt::ApplicationModal);
