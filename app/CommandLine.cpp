@@ -141,6 +141,7 @@ public:
     }
 
     bool ShowsProgress() override { return FShowProgress; }
+    bool LineUsesPath() override { return FormatUsesPath(FFormat); }
     void ShowGauge() override
     {
         if (!FShowProgress)

@@ -257,6 +257,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     return true;
                 });
 
+            const bool usesPath = host.LineUsesPath();
             bool read = false;
             std::int64_t index = 0;
             for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
@@ -278,7 +279,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 if (item->Tagged) {
                     ++result.TaggedCount;
                     const std::string_view block(item->Tag + TagMark.size(), TagBytesRead - TagMark.size());
-                    writer.Write(host.BuildTagLine(block, result.TaggedCount, lines.FullPath(opened, item->Line)));
+                    writer.Write(host.BuildTagLine(block, result.TaggedCount,
+                                                   usesPath ? lines.FullPath(opened, item->Line) : std::string()));
                     writer.Write(options.LineEnd);
                 }
                 if (!read)

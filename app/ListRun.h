@@ -77,6 +77,9 @@ public:
     virtual void StopWait() {}
     virtual void SetStatusText(const std::string& /*text*/) {}
 
+    // False when the host's lines never show the file name or the folder
+    // (FormatUsesPath): the run then passes an empty full name and builds none.
+    virtual bool LineUsesPath() { return true; }
     // The line for one tag: the 124 bytes after "TAG", the running number (from 1)
     // and the full name of the listed file.
     virtual std::string BuildTagLine(std::string_view block, std::int32_t number,

@@ -308,6 +308,30 @@ std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept
     }
 }
 
+bool FormatUsesPath(std::string_view format) noexcept
+{
+    // Without "*" the argument counter moves by the format alone, never by a value.
+    if (format.find('*') != std::string_view::npos)
+        return true;
+    const TTagArgs args;
+    TDirectiveReader reader(format, args);
+    TDirective directive;
+    for (std::size_t pos = format.find('%'); pos != std::string_view::npos && pos + 1 < format.size();) {
+        if (format[pos + 1] == '%') {
+            pos = format.find('%', pos + 2);
+            continue;
+        }
+        reader.SetPos(pos + 1);
+        if (!reader.Read(directive))
+            break;
+        if (reader.Counter() == ArgFileName || reader.Counter() == ArgFolder)
+            return true;
+        reader.Advance();
+        pos = format.find('%', reader.Pos());
+    }
+    return false;
+}
+
 namespace {
 
 std::string FormatFields(std::string_view format, const TTagFields& fields, std::int32_t number,

@@ -116,6 +116,11 @@ struct TTagText {
 // The format applied to the arguments, or FailedLine.
 std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept;
 
+// True when a line of the format can show the file name or the folder (arguments 7
+// and 8), so that a run builds a listed file's full path only for a format that
+// shows it. A format with a "*" can take any argument: true.
+bool FormatUsesPath(std::string_view format) noexcept;
+
 // The whole line for one tag: cuts the block, keeps trimmed or raw fields as trim
 // says, splits the path at its last "/" or "\" into folder (with the separator) and
 // file name, and formats. FailedLine when formatting fails.

@@ -33,6 +33,9 @@ public:
     std::string OutputFileText() override { return FForm.OutputFile()->Text(); }
     void SetOutputFileText(const std::string& name) override { FForm.OutputFile()->SetText(name); }
     bool ThenViewChecked() override { return FForm.ThenView()->Checked(); }
+    // The window takes no input during a run, so the format read here is the one
+    // every line of the run is built with.
+    bool LineUsesPath() override { return FormatUsesPath(FForm.FmtTitle()->Text()); }
 
     int MessageBox(const std::string& caption, const std::string& text, int flags) override
     {

@@ -279,3 +279,23 @@ TEST(TagFormat, RunningOutOfMemoryGivesTheFailedLine)
     EXPECT_EQ(line, "***");
     EXPECT_EQ(small, "  34. KELDO");
 }
+
+TEST(TagFormat, FormatUsesPathWhenALineCanShowTheFileNameOrFolder)
+{
+    struct Case {
+        const char* format;
+        bool uses;
+    };
+    const Case cases[] = {
+        {"%4d. %1:s - %2:s", false}, {"%8:s%7:s", true},   {"%7:s", true},       {"[%-7:10s]", true},
+        {"%6:s%s", true},            {"%6:s", false},      {"%9:s", false},      {"%d%s%s%s%s%s%s%s", true},
+        {"%d%s%s%s%s%s%s", false},   {"100%%7:s", false},  {"%*s", true},        {"%1:.*s", true},
+        {"x%7:", false},             {"", false},          {"%3:s %d %8:s", true}, {"%-8:s", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatUsesPath(c.format), c.uses) << c.format;
+        // Where it says no, the path makes no difference to the line.
+        if (!c.uses)
+            EXPECT_EQ(FormatTagLine(c.format, SampleBlock, 34, "", true), Sample(c.format)) << c.format;
+    }
+}
