@@ -262,8 +262,11 @@ TEST(FileWriter, BuffersSmallWritesAndPassesLargeOnes)
 
 TEST(FileWriter, FullDeviceIsDiskFull)
 {
-    TFileHandle out = OpenExclusiveForWriting("/dev/full", nullptr);
-    ASSERT_TRUE(out.Valid());
+    // A plain descriptor: an exclusive lock on /dev/full is machine-wide, so a
+    // test running beside this one with its own lock on it would make this open fail.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TFileHandle out(fd);
     TFileWriter writer(out.Fd());
     writer.Write("line\r\n");
     try {
