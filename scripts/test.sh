@@ -26,7 +26,12 @@ suite() {
   local count
   count=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
   echo "== $name suite: ${count:-0} tests"
-  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" --timeout "$timeout"
+  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" --timeout "$timeout" \
+    | tee "$dir/ctest.log"
+  # A test skips only where the machine cannot do it, and then says why above.
+  local skipped
+  skipped=$(grep -c '(Skipped)$' "$dir/ctest.log" || true)
+  echo "== $name suite: ${count:-0} tests run, $skipped skipped"
 }
 
 suite plain build 300 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_SANITIZE=OFF -DPENDREL_BENCH=ON
