@@ -9,6 +9,10 @@ set(PENDREL_ICON_SIZES 16 24 32 48 64 128 256)
 
 install(FILES ${PENDREL_PACKAGING_DIR}/pendrel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Software centres list the program from its AppStream metainfo.
+set(PENDREL_APPSTREAM_ID org.example.pendrel)
+install(FILES ${PENDREL_PACKAGING_DIR}/${PENDREL_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 foreach(size ${PENDREL_ICON_SIZES})
   install(FILES ${PENDREL_ICON_DIR}/pendrel-${size}.png
@@ -50,7 +54,9 @@ if(TARGET test_install)
     PENDREL_BUILD_DIR="${CMAKE_BINARY_DIR}"
     PENDREL_CMAKE_COMMAND="${CMAKE_COMMAND}"
     PENDREL_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
-    PENDREL_ICON_SIZES="${icon_sizes}")
+    PENDREL_ICON_SIZES="${icon_sizes}"
+    PENDREL_APPSTREAM_ID="${PENDREL_APPSTREAM_ID}"
+    PENDREL_HARDENED=${PENDREL_HARDENED})
   add_dependencies(test_install pendrel pendrel_packaging_files)
 endif()
 
@@ -70,18 +76,27 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The Qt libraries are linked, so dpkg-shlibdeps finds them (with libc and libstdc++)
-# when it is there; they are named besides because the window needs two packages that
-# nothing links: the platform plugins (the X11 and Wayland back ends) and a font that
-# has Cyrillic, since every text of the window is Russian. The finished list is opened
-# through the desktop's default handler, xdg-open, which is only recommended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
+# dpkg-shlibdeps names the libraries the program links (Qt, the C and C++ run-time)
+# with the versions their symbols need. Named here is only what it cannot see: the
+# platform plugins that Qt loads at run time (the X11 back end; the Wayland one is
+# recommended) and a font that has Cyrillic, since every text of the window is
+# Russian. Recommended besides: Qt's own Russian texts for the standard buttons and
+# the file dialog (the window is English there without them), and xdg-open, which
+# opens the finished list. Without dpkg-shlibdeps the Qt libraries are named by hand.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, qt6-wayland")
 find_program(PENDREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PENDREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), ")
 endif()
+
+# Two package builds of one commit are byte-identical: every time stamp in the
+# package is the last commit's (SOURCE_DATE_EPOCH, unless the caller sets it), read
+# when cpack runs, so a commit made after configuring counts too.
+set(CPACK_PENDREL_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageTime.cmake)
 
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")

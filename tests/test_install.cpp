@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,9 +165,9 @@ TEST_F(Install, DesktopEntryOpensPlaylistsInTheWindow)
     EXPECT_EQ(keys.at("Exec"), "pendrel --window %f");
     EXPECT_EQ(keys.at("Terminal"), "false");
     EXPECT_NE((";" + keys.at("MimeType")).find(";audio/x-mpegurl;"), std::string::npos);
-    for (const char* category : {"Audio", "Utility"})
-        EXPECT_NE((";" + keys.at("Categories")).find(std::string(";") + category + ";"),
-                  std::string::npos) << category;
+    // One main category (AudioVideo, which Audio belongs under), or the menu lists
+    // the program twice.
+    EXPECT_EQ(keys.at("Categories"), "AudioVideo;Audio;");
     // The menu finds the program and the icon by these names in the installed tree.
     const std::string program = keys.at("Exec").substr(0, keys.at("Exec").find(' '));
     EXPECT_TRUE(fs::is_regular_file(Prefix / "bin" / program)) << program;
@@ -184,6 +185,54 @@ TEST_F(Install, DesktopEntryOpensPlaylistsInTheWindow)
     const std::string report = checked.Out + checked.Err;
     EXPECT_EQ(report.find("error"), std::string::npos) << report;
     EXPECT_EQ(report.find("warning"), std::string::npos) << report;
+    EXPECT_EQ(report.find("main category"), std::string::npos) << report;
+}
+
+// The first version in the change log, which the package and the metainfo carry.
+std::string ChangelogVersion()
+{
+    const std::string log = Slurp(std::string(PENDREL_SOURCE_DIR) + "/packaging/changelog");
+    const auto open = log.find('(');
+    const auto close = log.find(')');
+    return open == std::string::npos || close == std::string::npos ? "" : log.substr(open + 1, close - open - 1);
+}
+
+TEST_F(Install, MetainfoListsTheProgramForSoftwareCentres)
+{
+    const fs::path metainfo = Prefix / "share/metainfo" / (std::string(PENDREL_APPSTREAM_ID) + ".metainfo.xml");
+    const std::string text = Slurp(metainfo);
+    ASSERT_FALSE(text.empty()) << metainfo;
+    EXPECT_NE(text.find("<id>" PENDREL_APPSTREAM_ID "</id>"), std::string::npos);
+    EXPECT_NE(text.find("<launchable type=\"desktop-id\">pendrel.desktop</launchable>"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(Prefix / "share/applications/pendrel.desktop"));
+    EXPECT_NE(text.find("<screenshot type=\"default\">"), std::string::npos);
+    ASSERT_FALSE(ChangelogVersion().empty());
+    EXPECT_NE(text.find("<release version=\"" + ChangelogVersion() + "\""), std::string::npos) << ChangelogVersion();
+
+    if (!HaveTool("appstreamcli"))
+        GTEST_SKIP() << "appstreamcli is not installed (Debian: appstream)";
+    const auto checked = RunProgram({"appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
+                                     metainfo.string()}, Scratch);
+    EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
+}
+
+TEST_F(Install, ProgramIsBuiltHardened)
+{
+    if (!PENDREL_HARDENED)
+        GTEST_SKIP() << "a sanitizer, fuzz or debug build goes without the hardening flags";
+    if (!HaveTool("readelf"))
+        GTEST_SKIP() << "readelf is not installed (Debian: binutils)";
+    const std::string program = (Prefix / "bin/pendrel").string();
+    const auto dynamic = RunProgram({"readelf", "--dynamic", "--wide", program}, Scratch);
+    ASSERT_EQ(dynamic.Status, 0) << dynamic.Err;
+    EXPECT_NE(dynamic.Out.find("BIND_NOW"), std::string::npos) << dynamic.Out;
+    const auto headers = RunProgram({"readelf", "--program-headers", "--wide", program}, Scratch);
+    EXPECT_NE(headers.Out.find("GNU_RELRO"), std::string::npos);
+    // Fortified calls are the C library's checking twins, such as __memcpy_chk.
+    const auto symbols = RunProgram({"readelf", "--dyn-syms", "--wide", program}, Scratch);
+    ASSERT_EQ(symbols.Status, 0) << symbols.Err;
+    EXPECT_NE(symbols.Out.find("_chk@"), std::string::npos) << symbols.Out;
+    EXPECT_NE(symbols.Out.find("__stack_chk_fail"), std::string::npos);
 }
 
 TEST_F(Install, ManualPageRendersWithoutWarnings)
@@ -203,38 +252,106 @@ TEST_F(Install, ManualPageRendersWithoutWarnings)
         EXPECT_NE(shown.Out.find(part), std::string::npos) << part;
 }
 
-TEST_F(Install, DebianPackageHasItsFilesAndDependencies)
+// Packs this build into a fresh folder; returns the package, or an empty path with
+// cpack's output in the failure.
+fs::path PackDebianPackage(const fs::path& out)
 {
-    if (!HaveTool("dpkg-deb"))
-        GTEST_SKIP() << "dpkg-deb is not installed";
-    const fs::path out = Scratch / "deb";
     const auto packed = RunProgram({PENDREL_CPACK_COMMAND, "-G", "DEB", "-B", out.string(), "--config",
-                             std::string(PENDREL_BUILD_DIR) + "/CPackConfig.cmake"}, Scratch);
-    ASSERT_EQ(packed.Status, 0) << packed.Out << packed.Err;
-    fs::path deb;
-    for (const auto& item : fs::directory_iterator(out))
-        if (item.path().extension() == ".deb")
-            deb = item.path();
-    ASSERT_FALSE(deb.empty()) << packed.Out;
+                                    std::string(PENDREL_BUILD_DIR) + "/CPackConfig.cmake"}, out.parent_path());
+    EXPECT_EQ(packed.Status, 0) << packed.Out << packed.Err;
+    if (fs::is_directory(out))
+        for (const auto& item : fs::directory_iterator(out))
+            if (item.path().extension() == ".deb")
+                return item.path();
+    ADD_FAILURE() << "no package made\n" << packed.Out << packed.Err;
+    return {};
+}
 
-    const auto fields = RunProgram({"dpkg-deb", "--field", deb.string(), "Package", "Depends", "Recommends"}, Scratch);
+// The package is packed once for the suite; the reproducibility test packs again.
+class Package : public Install {
+protected:
+    static void SetUpTestSuite()
+    {
+        Install::SetUpTestSuite();
+        if (HaveTool("dpkg-deb"))
+            Deb = PackDebianPackage(Scratch / "deb");
+    }
+    void SetUp() override
+    {
+        Install::SetUp();
+        if (!HaveTool("dpkg-deb"))
+            GTEST_SKIP() << "dpkg-deb is not installed (Debian: dpkg-dev)";
+        ASSERT_FALSE(Deb.empty());
+    }
+    static inline fs::path Deb;
+};
+
+TEST_F(Package, HasItsFilesAndDependencies)
+{
+    const auto fields = RunProgram({"dpkg-deb", "--field", Deb.string(), "Package", "Depends", "Recommends"}, Scratch);
     ASSERT_EQ(fields.Status, 0) << fields.Err;
     EXPECT_NE(fields.Out.find("Package: pendrel\n"), std::string::npos) << fields.Out;
     for (const char* dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                    "fonts-dejavu-core"})
         EXPECT_NE(fields.Out.find(dependency), std::string::npos) << dependency << "\n" << fields.Out;
-    EXPECT_NE(fields.Out.find("Recommends: xdg-utils, qt6-translations-l10n\n"), std::string::npos) << fields.Out;
+    // Each library once: as dpkg-shlibdeps names it, not again by hand.
+    std::istringstream names(fields.Out.substr(fields.Out.find("Depends:")));
+    std::string depends;
+    std::getline(names, depends);
+    for (const char* library : {"libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
+        const auto first = depends.find(library);
+        EXPECT_EQ(depends.find(library, first + 1), std::string::npos) << library << " twice: " << depends;
+    }
+    EXPECT_NE(fields.Out.find("Recommends: xdg-utils, qt6-translations-l10n, qt6-wayland\n"), std::string::npos)
+        << fields.Out;
 
-    const auto contents = RunProgram({"dpkg-deb", "--contents", deb.string()}, Scratch);
+    const auto contents = RunProgram({"dpkg-deb", "--contents", Deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;
-    for (const char* file : {"./usr/bin/pendrel", "./usr/share/applications/pendrel.desktop",
-                             "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
-                             "./usr/share/icons/hicolor/scalable/apps/pendrel.svg"})
+    for (const std::string file : {"./usr/bin/pendrel", "./usr/share/applications/pendrel.desktop",
+                                   "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
+                                   "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
+                                   "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml"})
         EXPECT_NE(contents.Out.find(file), std::string::npos) << file;
     // Every file belongs to root, whoever built the package.
     std::istringstream lines(contents.Out);
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
+}
+
+// Packing the same commit again gives the same bytes: no time stamp of the build
+// machine gets in, every file carries one time.
+TEST_F(Package, TwoBuildsAreByteIdentical)
+{
+    const fs::path again = PackDebianPackage(Scratch / "deb-again");
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(Slurp(Deb), Slurp(again)) << "the two packages differ";
+
+    const auto contents = RunProgram({"dpkg-deb", "--contents", Deb.string()}, Scratch, {{"TZ", "UTC"}});
+    ASSERT_EQ(contents.Status, 0) << contents.Err;
+    std::istringstream lines(contents.Out);
+    std::set<std::string> times;
+    for (std::string line; std::getline(lines, line);) {
+        // "-rwxr-xr-x root/root 123 2026-12-20 12:31 ./usr/bin/pendrel"
+        std::istringstream fields(line);
+        std::string mode, owner, size, day, minute;
+        fields >> mode >> owner >> size >> day >> minute;
+        times.insert(day + " " + minute);
+    }
+    EXPECT_EQ(times.size(), 1u) << contents.Out;
+}
+
+// What a distribution's checker says of the package, asked to be pedantic: no error
+// and no warning (pedantic remarks and information stay allowed).
+TEST_F(Package, LintianFindsNothingToWarnAbout)
+{
+    if (!HaveTool("lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    const auto checked = RunProgram({"lintian", "--pedantic", "--tag-display-limit", "0", Deb.string()}, Scratch);
+    std::istringstream lines(checked.Out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+    }
+    EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
 }
 
 } // namespace
