@@ -3,6 +3,7 @@
 #include "About.h"
 #include "ListRun.h"
 #include "Messages.h"
+#include "RunOptions.h"
 #include "TagFormat.h"
 #include "TagRead.h"
 #include "aprstore/aprstore.h"
@@ -11,6 +12,7 @@
 #include "qt/MessageBox.h"
 #include "qt/Shell.h"
 #include "qt/TextControls.h"
+#include "rtl/FileNames.h"
 
 #include <cerrno>
 #include <chrono>
@@ -163,9 +165,9 @@ public:
         FGaugeShown = false;
     }
 
-    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
     {
-        return FormatTagLine(FFormat, block, number, fullPath, FTrim);
+        return FormatTagLine(FFormat, tag, number, fullPath, FTrim);
     }
 
     bool ShellOpen(const std::string& absolutePath) override
@@ -216,6 +218,17 @@ private:
     int FPercent = 0;
     std::chrono::steady_clock::time_point FLastDrawn{};
 };
+
+// The window's [Options], from the file its store would name, each bad value one
+// warning line.
+TRunOptions ReadCommandLineRunOptions()
+{
+    std::vector<std::string> warnings;
+    TRunOptions options = ReadRunOptions(ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"), warnings);
+    for (const std::string& warning : warnings)
+        WriteError("warning: " + warning);
+    return options;
+}
 
 } // namespace
 
@@ -322,6 +335,8 @@ int RunCommandLine(int argc, char** argv)
         runOptions.OutputDescriptor = STDOUT_FILENO;
     if (options.Playlist == StandardStreamName)
         runOptions.PlaylistDescriptor = STDIN_FILENO;
+    runOptions.Settings = ReadCommandLineRunOptions();
+    runOptions.LegacyCodePage = runOptions.Settings.TagEncoding.LegacyCharset();
 
     TListRunResult result;
     try {

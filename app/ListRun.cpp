@@ -2,23 +2,21 @@
 
 #include "PlaylistLine.h"
 #include "ReadAhead.h"
+#include "TagFile.h"
+#include "TagText.h"
 #include "qt/MessageBox.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::size_t TagBytesRead = 127; // the genre byte at the very end is never read
-constexpr std::int64_t TagSize = 128;
-constexpr std::string_view TagMark = "TAG";
 
 // The quoted name of a message: space, quote, name, quote, and a space when more
 // text follows.
@@ -98,17 +96,23 @@ struct TListedFile {
     std::string Line;
     TOpenedLine Opened;
     bool Tagged = false;
-    char Tag[TagBytesRead];
+    TTagText Tag;
 };
 
-// The tag of an open listed file into item, as the run reads it.
-void ReadTag(int fd, const struct stat& info, TListedFile& item)
+// Each thread that reads tags keeps its own decoder: an iconv descriptor holds
+// conversion state and is never shared.
+TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding)
 {
-    item.Tagged = false;
-    if (info.st_size >= TagSize) {
-        ReadAt(fd, item.Tag, TagBytesRead, info.st_size - TagSize);
-        item.Tagged = std::memcmp(item.Tag, TagMark.data(), TagMark.size()) == 0;
-    }
+    thread_local std::unique_ptr<TTagTextDecoder> decoder;
+    if (!decoder || decoder->Encoding().Mode != encoding.Mode || decoder->Encoding().Charset != encoding.Charset)
+        decoder = std::make_unique<TTagTextDecoder>(encoding);
+    return *decoder;
+}
+
+// The tag of an open listed file into item, as the run's options choose and decode it.
+void ReadTag(int fd, const struct stat& info, const TRunOptions& settings, TListedFile& item)
+{
+    item.Tagged = ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding), item.Tag);
 }
 
 } // namespace
@@ -252,7 +256,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                         return true;
                     if (readAtTurn(item.Opened.Info))
                         return false;
-                    ReadTag(file.Fd(), item.Opened.Info, item);
+                    ReadTag(file.Fd(), item.Opened.Info, options.Settings, item);
                     file.Close();
                     return true;
                 });
@@ -275,11 +279,10 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     continue;
                 }
                 if (!read)
-                    ReadTag(opened.File.Fd(), opened.Info, *item);
+                    ReadTag(opened.File.Fd(), opened.Info, options.Settings, *item);
                 if (item->Tagged) {
                     ++result.TaggedCount;
-                    const std::string_view block(item->Tag + TagMark.size(), TagBytesRead - TagMark.size());
-                    writer.Write(host.BuildTagLine(block, result.TaggedCount,
+                    writer.Write(host.BuildTagLine(item->Tag, result.TaggedCount,
                                                    usesPath ? lines.FullPath(opened, item->Line) : std::string()));
                     writer.Write(options.LineEnd);
                 }

@@ -15,8 +15,10 @@
 //     can be entered; else the current one); gauge and wait cursor on; a first
 //     pass counts the lines;
 //   - each line: open the file it names, set the gauge, "open failed" and on, or
-//     read the 127 bytes at size - 128 and, when they begin with "TAG", write the
-//     host's line for them with the line end (CR LF unless asked);
+//     read the tag the options' tag source chooses (TagFile.h; by default the 127
+//     bytes at size - 128 when they begin with "TAG"), decode it by the options'
+//     tag encoding, and write the host's line for it with the line end (CR LF
+//     unless asked);
 //   - close everything, status "Готово!", view the output when asked, gauge and
 //     cursor off.
 //
@@ -42,6 +44,9 @@
 // Once both files are open, a failing read, write or close raises EInOutError
 // ("Disk full", "Read beyond end of file", ...). The run closes its files, hides the
 // gauge and ends the wait cursor before the exception leaves it.
+
+#include "RunOptions.h"
+#include "TagFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -80,10 +85,9 @@ public:
     // False when the host's lines never show the file name or the folder
     // (FormatUsesPath): the run then passes an empty full name and builds none.
     virtual bool LineUsesPath() { return true; }
-    // The line for one tag: the 124 bytes after "TAG", the running number (from 1)
-    // and the full name of the listed file.
-    virtual std::string BuildTagLine(std::string_view block, std::int32_t number,
-                                     const std::string& fullPath) = 0;
+    // The line for one tag: its fields as read and decoded, the running number (from
+    // 1) and the full name of the listed file.
+    virtual std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) = 0;
 
     // Opens the finished list (absolute name) with the desktop's default program;
     // false when that failed.
@@ -112,6 +116,9 @@ struct TListRunOptions {
     // default for this machine (DefaultJobs). Whatever the number, the run's lines,
     // messages, gauge, errors and result are those of the serial run.
     int Jobs = 0;
+    // Which tag is read and how its text is decoded: the [Options] of the settings
+    // file as the front end resolved them.
+    TRunOptions Settings;
 };
 
 // The number of reading threads a run takes by default on this machine.

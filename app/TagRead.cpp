@@ -3,6 +3,7 @@
 #include "About.h"
 #include "ListRun.h"
 #include "TagFormat.h"
+#include "TagText.h"
 
 #include "aprstore/aprstore.h"
 
@@ -16,6 +17,8 @@
 #include "qt/TextControls.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
+
+#include <algorithm>
 
 TMainForm* MainForm = nullptr;
 
@@ -49,9 +52,9 @@ public:
     void StopWait() override { Screen->StopWait(); }
     void SetStatusText(const std::string& text) override { FForm.SetStatusText(text); }
 
-    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
     {
-        return FForm.BuildTagLine(block, number, fullPath);
+        return FForm.BuildTagLine(tag, number, fullPath);
     }
 
     bool ShellOpen(const std::string& absolutePath) override
@@ -164,7 +167,40 @@ void TMainForm::Loaded()
     FProgressBar1 = Field<TGauge>("ProgressBar1");
     FOpenDialog1 = Field<TOpenDialog>("OpenDialog1");
     FOpenDialog2 = Field<TOpenDialog>("OpenDialog2");
+    // Before the store's restore, whose handlers draw the preview with the options.
+    ReadRunOptions();
     TForm::Loaded();
+}
+
+void TMainForm::ReadRunOptions()
+{
+    TAutoPropertiesStore* store = nullptr;
+    for (int i = 0; i < ComponentCount() && store == nullptr; ++i)
+        store = dynamic_cast<TAutoPropertiesStore*>(Components(i));
+    if (store == nullptr)
+        return;
+    std::vector<std::string> warnings;
+    FRunOptions = ::ReadRunOptions(store->IniFileName(), warnings);
+    for (std::string& warning : warnings) {
+        const bool known = std::find(FReportedWarnings.begin(), FReportedWarnings.end(), warning)
+                               != FReportedWarnings.end()
+                        || std::find(FPendingWarnings.begin(), FPendingWarnings.end(), warning)
+                               != FPendingWarnings.end();
+        if (!known)
+            FPendingWarnings.push_back(std::move(warning));
+    }
+}
+
+void TMainForm::ReportOptionWarnings()
+{
+    // Taken first: the report's box deactivates and reactivates the window.
+    std::vector<std::string> warnings;
+    warnings.swap(FPendingWarnings);
+    for (std::string& warning : warnings) {
+        FReportedWarnings.push_back(warning);
+        if (Application != nullptr)
+            Application->ShowException(Exception(warning));
+    }
 }
 
 const std::string& TMainForm::SampleBlock()
@@ -175,7 +211,15 @@ const std::string& TMainForm::SampleBlock()
 
 std::string TMainForm::BuildTagLine(std::string_view block, std::int32_t number, std::string_view path) const
 {
-    return FormatTagLine(FFmtTitle->Text(), block, number, path, FDelSpaces->Checked());
+    TTagTextDecoder decoder(FRunOptions.TagEncoding);
+    TTagText tag;
+    decoder.DecodeBlock(block, tag);
+    return BuildTagLine(tag, number, path);
+}
+
+std::string TMainForm::BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view path) const
+{
+    return FormatTagLine(FFmtTitle->Text(), tag, number, path, FDelSpaces->Checked());
 }
 
 void TMainForm::SetStatusText(const std::string& text)
@@ -195,8 +239,11 @@ void TMainForm::ShowAppHint(TObject*)
         SetStatusText(GetLongHint(Application->Hint()));
 }
 
-void TMainForm::ShowExemple(TObject*)
+void TMainForm::ShowExemple(TObject* sender)
 {
+    // The window's activation is the first moment a report can be shown.
+    if (sender == this)
+        ReportOptionWarnings();
     FExemple->SetText(BuildTagLine(SampleBlock(), SampleNumber, SamplePath));
 }
 
@@ -264,8 +311,13 @@ void TMainForm::OutputButtonClick(TObject*)
 
 void TMainForm::GetListButtonClick(TObject*)
 {
+    ReadRunOptions();
+    ReportOptionWarnings();
     TWindowRunHost host(*this);
-    RunList(host);
+    TListRunOptions options;
+    options.Settings = FRunOptions;
+    options.LegacyCodePage = FRunOptions.TagEncoding.LegacyCharset();
+    RunList(host, options);
 }
 
 void TMainForm::CloseButtonClick(TObject*)

@@ -4,11 +4,14 @@
 // lives in its description (resources/TagRead.form); this class holds the handlers
 // the description binds by name and the two operations that build tag lines.
 
+#include "RunOptions.h"
+#include "TagFormat.h"
 #include "qt/Forms.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TEdit;
 class TCheckBox;
@@ -28,8 +31,15 @@ public:
 
     // One line for one tag: the 124 bytes after "TAG", the running number and the
     // listed file's full name, through the format and trim choice of the window as
-    // they stand at this call. "***" when the format fails.
+    // they stand at this call, the block decoded by the tag encoding of the options.
+    // "***" when the format fails.
     std::string BuildTagLine(std::string_view block, std::int32_t number, std::string_view path) const;
+    // The same for a tag the run has read and decoded.
+    std::string BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view path) const;
+
+    // The [Options] of the settings file as last read: when the window loaded, and
+    // again at each run.
+    const TRunOptions& RunOptions() const { return FRunOptions; }
 
     // The preview's tag, number and path.
     static const std::string& SampleBlock();
@@ -74,6 +84,16 @@ public:
 private:
     template <class T>
     T* Field(const char* name) const;
+    // Reads the options from the file the window's store keeps its fields in.
+    void ReadRunOptions();
+    // A warning about the options is shown once, in the standard error report; never
+    // while the window loads, whose callers (the command line among them) take any
+    // report then for a settings file the window cannot use.
+    void ReportOptionWarnings();
+
+    TRunOptions FRunOptions;
+    std::vector<std::string> FPendingWarnings;
+    std::vector<std::string> FReportedWarnings;
 
     TEdit* FInputFile = nullptr;
     TEdit* FOutputFile = nullptr;

@@ -44,9 +44,9 @@ public:
     bool ThenViewChecked() override { return false; }
     int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
     void SetGaugeProgress(int) override { ++GaugeCalls; }
-    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
     {
-        return FormatTagLine(DefaultFormat, block, number, fullPath, true);
+        return FormatTagLine(DefaultFormat, tag, number, fullPath, true);
     }
     bool ShellOpen(const std::string&) override { return true; }
 

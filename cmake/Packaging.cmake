@@ -89,7 +89,7 @@ find_program(PENDREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PENDREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), ")
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libtag1v5 (>= 1.11), ")
 endif()
 
 # Two package builds of one commit are byte-identical: every time stamp in the

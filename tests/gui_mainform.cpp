@@ -336,7 +336,7 @@ TEST_F(MainFormTest, BuildTagLineReadsTheFieldsAtEachCall)
     EXPECT_EQ(Form->BuildTagLine(block, 7, "/music/a.mp3"), "7|Artist|Title|a.mp3|/music/");
     Form->DelSpaces()->SetChecked(false);
     EXPECT_EQ(Form->BuildTagLine(block, 7, "/music/a.mp3"),
-              "7|Artist" + std::string(24, '\0') + "|Title" + std::string(25, '\0') + "|a.mp3|/music/");
+              "7|Artist" + std::string(24, ' ') + "|Title" + std::string(25, ' ') + "|a.mp3|/music/");
 }
 
 TEST_F(MainFormTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus)

@@ -199,9 +199,9 @@ TEST_F(CommandLine, StandardOutputIsAStreamWithFormatAndSpaces)
     const TOutcome run = Pendrel({"--output=-", "--keep-spaces", "-f", "%d|%2:s|%7:s|%8:s", "music/list.m3u"});
     EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
     const std::string folder = Dir / "music/";
-    // Untrimmed fields keep their padding, NUL bytes included.
-    EXPECT_EQ(run.Out, "1|Fields of gold" + std::string(16, '\0') + "|a.mp3|" + folder + "\r\n" +
-                           "2|  Padded  " + std::string(20, '\0') + "|c.mp3|" + folder + "\r\n");
+    // Untrimmed fields keep their padding, NUL bytes as spaces: a text list holds no NUL.
+    EXPECT_EQ(run.Out, "1|Fields of gold" + std::string(16, ' ') + "|a.mp3|" + folder + "\r\n" +
+                           "2|  Padded  " + std::string(20, ' ') + "|c.mp3|" + folder + "\r\n");
     EXPECT_EQ(ReadFileBytes(Dir / "-.txt"), "kept");
     EXPECT_FALSE(Exists("-"));
 

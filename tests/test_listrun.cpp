@@ -61,11 +61,9 @@ public:
     void StartWait() override { Events.push_back("wait on"); }
     void StopWait() override { Events.push_back("wait off"); }
     void SetStatusText(const std::string& text) override { Events.push_back("status " + text); }
-    std::string BuildTagLine(std::string_view block, std::int32_t number, const std::string& fullPath) override
+    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
     {
-        EXPECT_EQ(block.size(), 124u);
-        const std::string_view title = block.substr(0, block.substr(0, 30).find('\0'));
-        return std::to_string(number) + "|" + std::string(title) + "|" + fullPath;
+        return std::to_string(number) + "|" + std::string(Trim(tag.Title)) + "|" + fullPath;
     }
     bool ShellOpen(const std::string& absolutePath) override
     {
@@ -474,7 +472,9 @@ TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
     const int sink = ::open((Dir / "stream").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     Host.Output = "-";
     Host.View = true;
-    const TListRunResult result = RunList(Host, {sink});
+    TListRunOptions toSink;
+    toSink.OutputDescriptor = sink;
+    const TListRunResult result = RunList(Host, toSink);
     EXPECT_TRUE(result.Completed);
     EXPECT_EQ(::fcntl(sink, F_GETFD), FD_CLOEXEC); // still open
     EXPECT_EQ(ReadFileBytes(Dir / "stream"), "before\r\n1|a.mp3|" + Dir / "a.mp3" + "\r\n");
@@ -488,7 +488,9 @@ TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
     TFakeHost host;
     host.Input = Host.Input;
     host.Output = "-";
-    EXPECT_FALSE(RunList(host, {intoPlaylist}).Completed);
+    TListRunOptions toPlaylist;
+    toPlaylist.OutputDescriptor = intoPlaylist;
+    EXPECT_FALSE(RunList(host, toPlaylist).Completed);
     EXPECT_EQ(host.Boxes, std::vector<std::string>{OpenFailed + "-\""});
     ::close(intoPlaylist);
 }

@@ -196,7 +196,7 @@ public:
         return IDYES;
     }
     void SetGaugeProgress(int percent) override { Progress.push_back(percent); }
-    std::string BuildTagLine(std::string_view, std::int32_t number, const std::string& fullPath) override
+    std::string BuildTagLine(const TTagText&, std::int32_t number, const std::string& fullPath) override
     {
         return std::to_string(number) + "|" + fullPath;
     }

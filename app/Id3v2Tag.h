@@ -1,0 +1,32 @@
+#pragma once
+// The ID3 version 2 tag (2.2, 2.3, 2.4) at the start of a file, read with TagLib
+// through a stream over a descriptor that is already open: TagLib never opens a name,
+// so the run's rules for what it reads (regular files only, never blocking, never the
+// output) hold for this tag too.
+//
+// The same five fields as version 1: artist TPE1, title TIT2, album TALB, the year as
+// the first four characters of the recording date (TDRC; 2.3's TYER and 2.2's TYE
+// are read as that), and the comment as the text of the first comment frame. They are
+// not cut to 30 characters. A frame stored as Latin-1 holds 8-bit text of the tag
+// encoding's rule (many such tags are Windows-1251 bytes under that label); UTF-16
+// and UTF-8 frames are decoded as they say.
+//
+// A tag that is damaged -- a header that is not one, a size past the file's end, a
+// frame that does not fit or names no frame, a compressed frame that does not inflate
+// -- or that is larger than MaxId3v2TagSize counts as no tag: TagLib is never handed
+// more than the tag's own bytes, so nothing it reads can grow past them.
+//
+// Pure: no state is shared between calls, so reader threads may call it at once,
+// each with its own decoder.
+
+#include "TagFormat.h"
+
+#include <cstdint>
+
+class TTagTextDecoder;
+
+inline constexpr std::int64_t MaxId3v2TagSize = std::int64_t{64} << 20;
+
+// Reads the tag of the open file of fileSize bytes into text. False when the file has
+// no version 2 tag (or a damaged one). A read that fails raises EInOutError.
+bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text);

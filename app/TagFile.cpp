@@ -1,0 +1,45 @@
+#include "TagFile.h"
+
+#include "Id3v2Tag.h"
+#include "TagText.h"
+#include "rtl/FileRoutines.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t TagBytesRead = 127; // the genre byte at the very end is never read
+constexpr std::int64_t TagSize = 128;
+constexpr std::string_view TagMark = "TAG";
+
+} // namespace
+
+bool ReadId3v1Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text)
+{
+    // A file shorter than the tag cannot hold one.
+    if (fileSize < TagSize)
+        return false;
+    char tag[TagBytesRead];
+    ReadAt(fd, tag, TagBytesRead, fileSize - TagSize);
+    if (std::memcmp(tag, TagMark.data(), TagMark.size()) != 0)
+        return false;
+    decoder.DecodeBlock(std::string_view(tag + TagMark.size(), TagBytesRead - TagMark.size()), text);
+    return true;
+}
+
+bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDecoder& decoder, TTagText& text)
+{
+    const std::int64_t size = info.st_size;
+    switch (source) {
+    case TTagSource::V1:
+        return ReadId3v1Tag(fd, size, decoder, text);
+    case TTagSource::V2:
+        return ReadId3v2Tag(fd, size, decoder, text);
+    case TTagSource::V2ThenV1:
+        return ReadId3v2Tag(fd, size, decoder, text) || ReadId3v1Tag(fd, size, decoder, text);
+    case TTagSource::V1ThenV2:
+        return ReadId3v1Tag(fd, size, decoder, text) || ReadId3v2Tag(fd, size, decoder, text);
+    }
+    return false;
+}

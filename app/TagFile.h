@@ -1,0 +1,21 @@
+#pragma once
+// One listed file's tag: from the descriptor the run opened to the fields of its line,
+// the tag chosen by the tag source. The version 1 path reads 127 bytes and touches
+// nothing else; TagLib is used only when the source asks for version 2.
+//
+// Pure: no state is shared between calls, so reader threads may call it at once,
+// each with its own decoder (an iconv descriptor is not to be shared).
+
+#include "RunOptions.h"
+#include "TagFormat.h"
+
+#include <sys/stat.h>
+
+class TTagTextDecoder;
+
+// The tag the source chooses, into text; false when the file has none of it (it is
+// then skipped like an untagged file). A read that fails raises EInOutError.
+bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDecoder& decoder, TTagText& text);
+
+// The ID3 version 1 tag alone: the 127 bytes at size - 128 when they begin with "TAG".
+bool ReadId3v1Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text);
