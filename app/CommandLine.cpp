@@ -330,13 +330,17 @@ int RunCommandLine(int argc, char** argv)
                           options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;
     runOptions.LineEnd = options.LineEnd;
-    runOptions.Jobs = options.Jobs.value_or(0);
+    runOptions.Settings = ReadCommandLineRunOptions();
+    if (options.TagEncoding)
+        runOptions.Settings.TagEncoding = *options.TagEncoding;
+    if (options.Tags)
+        runOptions.Settings.Tags = *options.Tags;
+    runOptions.LegacyCodePage = runOptions.Settings.TagEncoding.LegacyCharset();
+    runOptions.Jobs = options.Jobs.value_or(runOptions.Settings.Jobs);
     if (toStandardOutput)
         runOptions.OutputDescriptor = STDOUT_FILENO;
     if (options.Playlist == StandardStreamName)
         runOptions.PlaylistDescriptor = STDIN_FILENO;
-    runOptions.Settings = ReadCommandLineRunOptions();
-    runOptions.LegacyCodePage = runOptions.Settings.TagEncoding.LegacyCharset();
 
     TListRunResult result;
     try {

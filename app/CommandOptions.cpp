@@ -65,6 +65,33 @@ constexpr TOptionRow OptionRows[] = {
          o.Jobs = jobs;
          return true;
      }},
+    {0, "tag-encoding", "ENC",
+     "how tag text is read: auto keeps a field that is UTF-8 and\n"
+     "reads any other in Windows-1251 (auto:CHARSET names another),\n"
+     "a CHARSET that iconv knows reads every field in it, raw keeps\n"
+     "the stored bytes (default: [Options] TagEncoding, else auto)",
+     [](TCommandLineOptions& o, const char* v, std::string& error) {
+         TTagEncoding encoding;
+         if (!ParseTagEncoding(v, encoding, error)) {
+             error = Substitute(Tr("invalid tag encoding '%s' (auto, auto:CHARSET, CHARSET or raw)"), v);
+             return false;
+         }
+         o.TagEncoding = encoding;
+         return true;
+     }},
+    {0, "tags", "v1|v2|v2,v1|v1,v2",
+     "which ID3 tag is read: version 1, version 2, version 2 where\n"
+     "a file has one else version 1, or the other way round\n"
+     "(default: [Options] Tags, else v1)",
+     [](TCommandLineOptions& o, const char* v, std::string& error) {
+         TTagSource source = TTagSource::V1;
+         if (!ParseTagSource(v, source, error)) {
+             error = Substitute(Tr("invalid tag source '%s' (v1, v2, v2,v1 or v1,v2)"), v);
+             return false;
+         }
+         o.Tags = source;
+         return true;
+     }},
     {'y', "yes", nullptr, "overwrite an existing output file without asking",
      [](TCommandLineOptions& o, const char*, std::string&) { o.Yes = true; return true; }},
     {0, "view", nullptr, "open the list with the desktop's default program when done",
@@ -257,8 +284,9 @@ std::string CommandLineHelp()
        pendrel --window [PLAYLIST]  open the window with the playlist filled in
        pendrel [OPTIONS] PLAYLIST   write the track list of PLAYLIST, no window
 
-Reads the ID3 version 1 tag of every MP3 file the playlist lists and writes one
-line per tagged file, by the same rules as the window. Without -o and with no
+Reads the ID3 tag (version 1 unless --tags says otherwise) of every MP3 file the
+playlist lists and writes one line per tagged file, by the same rules as the
+window, its tag text decoded to UTF-8 (see --tag-encoding). Without -o and with no
 remembered output file, the list goes to standard output. A PLAYLIST of - is read
 from standard input, its relative names taken from the current folder.
 

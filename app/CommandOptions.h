@@ -4,6 +4,8 @@
 // and long names, its value, its help lines and what it sets), so adding one is a
 // field here and a row there.
 
+#include "RunOptions.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ struct TCommandLineOptions {
     std::string LineEnd = "\r\n";
     // Threads reading the listed files: 1 one at a time, 0 the machine's default.
     std::optional<int> Jobs;
+    // How tag text is decoded and which tag is read; unset: the settings file's.
+    std::optional<TTagEncoding> TagEncoding;
+    std::optional<TTagSource> Tags;
 };
 
 // Reads the arguments (without the program name) with getopt_long: short options may

@@ -317,6 +317,7 @@ void TMainForm::GetListButtonClick(TObject*)
     TListRunOptions options;
     options.Settings = FRunOptions;
     options.LegacyCodePage = FRunOptions.TagEncoding.LegacyCharset();
+    options.Jobs = FRunOptions.Jobs;
     RunList(host, options);
 }
 

@@ -2,6 +2,7 @@
 // generated playlists, with no display, no controlling terminal unless a test gives
 // it a pseudo-terminal, and a settings folder of its own.
 #include "CommandLine.h"
+#include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,8 @@ TEST(CommandLineParse, UsageErrorsAreTheCLibrarysDiagnostics)
         {{"--yes=no", "p"}, "option '--yes' doesn't allow an argument"},
         {{"--v", "p"}, "option '--v' is ambiguous; possibilities: '--view' '--version'"},
         {{"--line-end=cr", "p"}, "invalid line end 'cr' (crlf or lf)"},
+        {{"--tag-encoding=KLINGON", "p"}, "invalid tag encoding 'KLINGON' (auto, auto:CHARSET, CHARSET or raw)"},
+        {{"--tags", "v3", "p"}, "invalid tag source 'v3' (v1, v2, v2,v1 or v1,v2)"},
         {{"p", "q"}, "more than one playlist given"},
         {{"-y"}, "no playlist given"},
         {{"p", "--window"}, "--window opens the window and takes nothing but one playlist"},
@@ -561,3 +564,35 @@ TEST_F(CommandLine, AnyNumberOfJobsGivesTheSerialRunsListMessagesAndStatus)
 }
 
 } // namespace
+
+TEST_F(CommandLine, TagOptionsOverrideTheSettingsFileWhoseBadValuesOnlyWarn)
+{
+    const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет"
+    WriteFileBytes(Dir / "music/v2.mp3", Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "Two"))}) +
+                                             std::string(300, '\x55') + Id3v1Tag({cp1251, "", "", "", ""}));
+    WritePlaylist(Dir / "music/tags.m3u", {"v2.mp3"});
+    const std::vector<std::string> base = {"-o", "-", "-f", "%d|%2:s", "music/tags.m3u"};
+    auto with = [&base](std::vector<std::string> more) {
+        more.insert(more.end(), base.begin(), base.end());
+        return more;
+    };
+
+    EXPECT_EQ(Pendrel(base).Out, "1|Привет\r\n");
+    EXPECT_EQ(Pendrel(with({"--tags=v2,v1"})).Out, "1|Two\r\n");
+    EXPECT_EQ(Pendrel(with({"--tag-encoding", "raw"})).Out, "1|" + cp1251 + "\r\n");
+
+    WriteFileBytes(Dir / "config/pendrel.INI", "[Options]\nTags=v2\nTagEncoding=KOI8-R\n");
+    EXPECT_EQ(Pendrel(base).Out, "1|Two\r\n");
+    EXPECT_EQ(Pendrel(with({"--tags=v1"})).Out, "1|оПХБЕР\r\n"); // the bytes read as KOI8-R
+
+    WriteFileBytes(Dir / "config/pendrel.INI", "[Options]\nTagEncoding=KLINGON\n");
+    const TOutcome warned = Pendrel(base);
+    EXPECT_EQ(warned.Status, ExitAllRead);
+    EXPECT_EQ(warned.Out, "1|Привет\r\n");
+    EXPECT_EQ(warned.Err, "pendrel: warning: " + Dir / "config/pendrel.INI" +
+                              ", section [Options], key TagEncoding: unknown charset 'KLINGON'; auto is used\n");
+
+    const TOutcome refused = Pendrel(with({"--tag-encoding=NO-SUCH"}));
+    EXPECT_EQ(refused.Status, ExitUsage);
+    EXPECT_EQ(refused.Out, "");
+}
