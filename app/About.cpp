@@ -1,9 +1,10 @@
 #include "About.h"
 
+#include "FormTexts.h"
 #include "aurllabl.h"
 
 #include "core/ClassBuilder.h"
-#include "qt/ShadowLabel.h"
+#include "forms/ShadowLabel.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -25,7 +26,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     RegisterClass(TAutoURLLabel::StaticClass());
     RegisterClass(TShadowLabel::StaticClass());
     RegisterClass(StaticClass());
-    LoadDescription("About.form");
+    ReadDescription(FormText("About.form"));
     if (AboutBox == nullptr)
         AboutBox = this;
 }

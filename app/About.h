@@ -2,7 +2,7 @@
 // The About box: the program's name, version, mail link and copyright line. Made
 // once at start, hidden, and shown modally as often as asked.
 
-#include "qt/Forms.h"
+#include "forms/Forms.h"
 
 class TAboutBox : public TForm {
 public:

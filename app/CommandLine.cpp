@@ -7,11 +7,11 @@
 #include "TagFormat.h"
 #include "TagRead.h"
 #include "aprstore/aprstore.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/MessageBox.h"
-#include "qt/Shell.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/MessageBox.h"
+#include "forms/Shell.h"
+#include "forms/TextControls.h"
 #include "rtl/FileNames.h"
 
 #include <cerrno>

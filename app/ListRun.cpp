@@ -4,7 +4,7 @@
 #include "ReadAhead.h"
 #include "TagFile.h"
 #include "TagText.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 

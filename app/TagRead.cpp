@@ -1,6 +1,7 @@
 #include "TagRead.h"
 
 #include "About.h"
+#include "FormTexts.h"
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "TagText.h"
@@ -8,13 +9,13 @@
 #include "aprstore/aprstore.h"
 
 #include "core/ClassBuilder.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/OpenDialog.h"
-#include "qt/Screen.h"
-#include "qt/Shapes.h"
-#include "qt/Shell.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/OpenDialog.h"
+#include "forms/Screen.h"
+#include "forms/Shapes.h"
+#include "forms/Shell.h"
+#include "forms/TextControls.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 
@@ -125,7 +126,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     (void)MainFormRegistered;
     // The description names the property store; its unit must be part of the program.
     RegisterClass(TAutoPropertiesStore::StaticClass());
-    LoadDescription(DescriptionResource);
+    ReadDescription(FormText(DescriptionResource));
     if (MainForm == nullptr)
         MainForm = this;
 }

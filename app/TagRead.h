@@ -6,7 +6,7 @@
 
 #include "RunOptions.h"
 #include "TagFormat.h"
-#include "qt/Forms.h"
+#include "forms/Forms.h"
 
 #include <cstdint>
 #include <string>

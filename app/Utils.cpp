@@ -1,6 +1,6 @@
 #include "Utils.h"
 
-#include "qt/Application.h"
+#include "forms/Application.h"
 
 #include <cstddef>
 

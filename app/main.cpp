@@ -1,49 +1,12 @@
-// The program's entry, Pendrel: no arguments open the window, arguments run the
-// command line (CommandLine.h decides which).
-#include "About.h"
+// The program's entry, Pendrel: arguments run the command line; no arguments, or
+// --window, hand over to the window program (CommandLine.h decides which). Nothing
+// here loads a toolkit.
 #include "CommandLine.h"
-#include "TagRead.h"
-
-#include "qt/Application.h"
-#include "qt/Display.h"
-#include "qt/TextControls.h"
-
-#include <exception>
-
-namespace {
-
-constexpr const char* NoDisplayAdvice =
-    "to make a list without a window, give pendrel a playlist on the command line (pendrel --help)";
-
-int RunWindow(int& argc, char** argv, const TWindowRequest& request)
-{
-    if (!StartWidgets(argc, argv, NoDisplayAdvice))
-        return 1;
-    int status = 0;
-    {
-        TApplication application;
-        try {
-            // Given on the command line, the playlist wins over the remembered one.
-            CreateMainWindows(application, request);
-        } catch (const std::exception& error) {
-            // A window that cannot be made from its description: the standard
-            // report, and nothing to run.
-            application.ShowException(error);
-            status = 1;
-        }
-        if (status == 0)
-            application.Run();
-    }
-    StopWidgets();
-    return status;
-}
-
-} // namespace
+#include "WindowProgram.h"
 
 int main(int argc, char** argv)
 {
-    const std::optional<TWindowRequest> window = WindowRequest(argc, argv);
-    if (!window)
+    if (!WindowRequest(argc, argv))
         return RunCommandLine(argc, argv);
-    return RunWindow(argc, argv, *window);
+    return HandOverToWindow(argv);
 }

@@ -8,7 +8,7 @@
 //   bench_playlist [--rounds N]
 #include "ListRun.h"
 #include "TagFormat.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 //   bench_readahead [--files N[,N...]] [--jobs J[,J...]] [--rounds R] [--cold]
 #include "ListRun.h"
 #include "TagFormat.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>

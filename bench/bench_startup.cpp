@@ -10,8 +10,9 @@
 #include "About.h"
 #include "TagRead.h"
 
-#include "qt/Application.h"
+#include "forms/Application.h"
 #include "support/BenchSupport.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +125,7 @@ void MainWindow(benchmark::State& state)
         TMainForm* form = application->CreateForm<TMainForm>();
         application->CreateForm<TAboutBox>();
         form->Show();
-        WaitUntilShown(*form->Widget());
+        WaitUntilShown(*WidgetOf(form));
         state.PauseTiming();
         application.reset();
         QApplication::processEvents();
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
 
     QApplication gui(argc, argv);
+    UseQtWidgets();
     TFastestReporter reporter;
     const int status = RunBenchmarks(argc, argv, reporter);
     if (status == 0)

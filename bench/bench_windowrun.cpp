@@ -7,11 +7,13 @@
 #include "TagFormat.h"
 #include "TagRead.h"
 
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/MessageBox.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/MessageBox.h"
+#include "forms/TextControls.h"
 #include "support/BenchSupport.h"
+
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 
@@ -103,6 +105,7 @@ int main(int argc, char** argv)
     MakeCorpus();
 
     QApplication gui(argc, argv);
+    UseQtWidgets();
     TFastestReporter reporter;
     const int status = RunBenchmarks(argc, argv, reporter);
     if (status == 0)

@@ -57,7 +57,7 @@ if(TARGET test_install)
     PENDREL_ICON_SIZES="${icon_sizes}"
     PENDREL_APPSTREAM_ID="${PENDREL_APPSTREAM_ID}"
     PENDREL_HARDENED=${PENDREL_HARDENED})
-  add_dependencies(test_install pendrel pendrel_packaging_files)
+  add_dependencies(test_install pendrel pendrel_window pendrel_packaging_files)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -76,8 +76,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the libraries the program links (Qt, the C and C++ run-time)
-# with the versions their symbols need. Named here is only what it cannot see: the
+# dpkg-shlibdeps names the libraries the program and its window program link (Qt,
+# the C and C++ run-time) with the versions their symbols need. Named here is only what it cannot see: the
 # platform plugins that Qt loads at run time (the X11 back end; the Wayland one is
 # recommended) and a font that has Cyrillic, since every text of the window is
 # Russian. Recommended besides: Qt's own Russian texts for the standard buttons and

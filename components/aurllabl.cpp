@@ -3,8 +3,8 @@
 #include "aclconst.h"
 
 #include "core/ClassBuilder.h"
-#include "qt/Screen.h"
-#include "qt/Shell.h"
+#include "forms/Screen.h"
+#include "forms/Shell.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // URL. A label whose URL was never set apart from its caption follows the caption;
 // one whose URL was set to something else keeps it.
 
-#include "qt/TextControls.h"
+#include "forms/TextControls.h"
 
 #include <string>
 

@@ -3,11 +3,13 @@
 #include "About.h"
 #include "aurllabl.h"
 
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Containers.h"
-#include "qt/ShadowLabel.h"
-#include "qt/Shapes.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Containers.h"
+#include "forms/ShadowLabel.h"
+#include "forms/Shapes.h"
+#include "qt/QtPeers.h"
+#include "qt/QtPaint.h"
 
 #include <QApplication>
 #include <QImage>
@@ -144,7 +146,7 @@ TEST_F(AboutBoxTest, EnterPressesOK)
         QApplication::processEvents();
         QWidget* target = QApplication::focusWidget();
         if (target == nullptr)
-            target = form.Widget();
+            target = WidgetOf(&form);
         ASSERT_NE(target, nullptr);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
@@ -166,28 +168,28 @@ TEST_F(AboutBoxTest, NothingIsClipped)
     QApplication::processEvents();
     for (int i = 0; i < Box->ComponentCount(); ++i) {
         auto* control = dynamic_cast<TControl*>(Box->Components(i));
-        if (control == nullptr || control->Widget() == nullptr)
+        if (control == nullptr || WidgetOf(control) == nullptr)
             continue;
         SCOPED_TRACE(control->Name());
-        QWidget* widget = control->Widget();
+        QWidget* widget = WidgetOf(control);
         EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
         if (auto* label = dynamic_cast<TCustomLabel*>(control)) {
             const QRect needed = widget->fontMetrics().boundingRect(
-                QRect(0, 0, label->WordWrap() ? widget->width() : 32767, 32767), label->DrawTextFlags(),
-                label->ShownText(widget->fontMetrics(), widget->width()));
+                QRect(0, 0, label->WordWrap() ? widget->width() : 32767, 32767), LabelDrawTextFlags(*label),
+                LabelShownText(*label, widget->fontMetrics(), widget->width()));
             EXPECT_GE(widget->width(), needed.width());
             EXPECT_GE(widget->height(), needed.height());
         }
     }
     // The product name breaks at spaces only: the version stays whole.
     auto* product = Get<TLabel>("ProductName");
-    const QString lines = product->ShownText(product->Widget()->fontMetrics(), product->Width());
+    const QString lines = LabelShownText(*product, WidgetOf(product)->fontMetrics(), product->Width());
     EXPECT_TRUE(lines.contains(QLatin1Char('\n'))) << "the name is two lines";
     EXPECT_FALSE(lines.contains(QStringLiteral("v.\n"))) << lines.toStdString();
     // Drawn as broken, not broken again by the toolkit.
-    EXPECT_EQ(product->DrawTextFlags() & Qt::TextWordWrap, 0);
+    EXPECT_EQ(LabelDrawTextFlags(*product) & Qt::TextWordWrap, 0);
     if (const char* folder = std::getenv("PENDREL_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(Box->Widget()->grab().save(QString::fromStdString(std::string(folder) + "/about.png")));
+        EXPECT_TRUE(WidgetOf(Box)->grab().save(QString::fromStdString(std::string(folder) + "/about.png")));
     }
 }
 
@@ -238,7 +240,7 @@ TEST(ShadowLabel, PaintsTheShadowBelowAndRight)
     label->SetCaption("HH");
     form->Show();
     QApplication::processEvents();
-    const QImage picture = label->Widget()->grab().toImage();
+    const QImage picture = WidgetOf(label)->grab().toImage();
 
     const auto box = [&picture](auto matches) {
         QRect found;

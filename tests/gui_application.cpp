@@ -2,17 +2,18 @@
 // the wait cursor, hints, the open dialog and the shell, answered through the seams.
 #include "Utils.h"
 #include "core/ClassBuilder.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/FileFilter.h"
-#include "qt/Forms.h"
-#include "qt/OpenDialog.h"
-#include "qt/Screen.h"
-#include "qt/Shell.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/FileFilter.h"
+#include "forms/Forms.h"
+#include "forms/OpenDialog.h"
+#include "forms/Screen.h"
+#include "forms/Shell.h"
+#include "forms/TextControls.h"
 #include "rtl/Exceptions.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,7 +88,7 @@ TEST_F(ApplicationObject, ReportsAnExceptionFromAHandlerAndKeepsTheLoopAlive)
     button->SetOnClick(TNotifyEvent::Make<&TFailingButtonOwner::Fail>(&owner));
     form.HandleNeeded();
 
-    static_cast<QPushButton*>(button->Widget())->click();
+    static_cast<QPushButton*>(WidgetOf(button))->click();
     button->SetOnClick(TNotifyEvent::Make<&TFailingButtonOwner::FailOther>(&owner));
     button->Click();
     ASSERT_EQ(boxes.size(), 2u);
@@ -229,12 +230,12 @@ TEST_F(ApplicationObject, HintsGiveTheTooltipTheShortPartAndTheApplicationTheLon
     THintProbe probe;
     application.SetOnHint(TNotifyEvent::Make<&THintProbe::Hinted>(&probe));
 
-    EXPECT_EQ(picker->Widget()->toolTip(), QString("Выбор файла"));
-    EXPECT_EQ(edit->Widget()->toolTip(), QString());  // ShowHint is off for the edit
+    EXPECT_EQ(WidgetOf(picker)->toolTip(), QString("Выбор файла"));
+    EXPECT_EQ(WidgetOf(edit)->toolTip(), QString());  // ShowHint is off for the edit
 
     const auto enter = [](TControl* control) {
         QEvent event(QEvent::Enter);
-        QApplication::sendEvent(control->Widget(), &event);
+        QApplication::sendEvent(WidgetOf(control), &event);
     };
     enter(picker);  // its long part is empty: no change, no event
     enter(edit);

@@ -1,12 +1,13 @@
 // Controls on live widgets: what their settings do to the widget, the gauge's direct
 // repaint, the bitmap button's two-image glyph and the hooks a custom label uses.
 #include "core/ClassBuilder.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Forms.h"
-#include "qt/Screen.h"
-#include "qt/Shapes.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Forms.h"
+#include "forms/Screen.h"
+#include "forms/Shapes.h"
+#include "forms/TextControls.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -74,16 +75,16 @@ TEST_F(Controls, GaugeRepaintsAtOnceWithoutTheEventQueue)
     Settle();
 
     PaintCounter counter;
-    gauge->Widget()->installEventFilter(&counter);
+    WidgetOf(gauge)->installEventFilter(&counter);
     gauge->Show();  // shown in the middle of a run, it paints before the next step
     EXPECT_EQ(counter.Count, 1);
     gauge->SetProgress(50);
     EXPECT_EQ(counter.Count, 2);
     gauge->SetProgress(50);
     EXPECT_EQ(counter.Count, 2);
-    gauge->Widget()->removeEventFilter(&counter);
+    WidgetOf(gauge)->removeEventFilter(&counter);
 
-    const QImage image = gauge->Widget()->grab().toImage();
+    const QImage image = WidgetOf(gauge)->grab().toImage();
     EXPECT_EQ(image.pixelColor(50, 10), QColor(0, 0, 0x80));
     EXPECT_EQ(image.pixelColor(150, 10), QColor(Qt::white));
 
@@ -120,7 +121,7 @@ TEST_F(Controls, BitmapButtonShowsTheFirstImageAndTheSecondWhenDisabled)
     form->HandleNeeded();
     button->Glyph()->SetData(TwoColourGlyph());
 
-    const QIcon icon = static_cast<QPushButton*>(button->Widget())->icon();
+    const QIcon icon = static_cast<QPushButton*>(WidgetOf(button))->icon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(QSize(16, 16), QIcon::Normal).toImage().pixelColor(8, 8), QColor(Qt::red));
     EXPECT_EQ(icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage().pixelColor(8, 8), QColor(Qt::blue));
@@ -132,9 +133,9 @@ TEST_F(Controls, SettingsReachTheLiveWidget)
     auto* button = Add<TButton>(120, 10, 80, 25);
     auto* legend = Add<TRichEdit>(10, 40, 100, 60);
     form->HandleNeeded();
-    auto* line = static_cast<QLineEdit*>(edit->Widget());
-    auto* push = static_cast<QPushButton*>(button->Widget());
-    auto* text = static_cast<QPlainTextEdit*>(legend->Widget());
+    auto* line = static_cast<QLineEdit*>(WidgetOf(edit));
+    auto* push = static_cast<QPushButton*>(WidgetOf(button));
+    auto* text = static_cast<QPlainTextEdit*>(WidgetOf(legend));
 
     edit->SetReadOnly(true);
     edit->SetColor(clRed);
@@ -212,7 +213,7 @@ TEST_F(Controls, CustomLabelHooksSeeCaptionChangesAndTheMouse)
     label->SetOnClick(TNotifyEvent::Make<&TClickProbe::Clicked>(&probe));
     label->SetCaption("e-mail");
     form->HandleNeeded();
-    QWidget* widget = label->Widget();
+    QWidget* widget = WidgetOf(label);
 
     QMouseEvent move(QEvent::MouseMove, QPointF(4, 5), QPointF(4, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
@@ -252,7 +253,7 @@ TEST_F(Controls, AnExceptionFromAMouseHookIsReportedNotPassedToQt)
     form->HandleNeeded();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(label->Widget(), &press);
+    QApplication::sendEvent(WidgetOf(label), &press);
     EXPECT_EQ(reports, std::vector<std::string>{"Link failed."});
 }
 

@@ -7,12 +7,13 @@
 #include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
 
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/OpenDialog.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/OpenDialog.h"
 #include "qt/QtCursors.h"
+#include "qt/QtPeers.h"
 #include "qt/ScreenDialogs.h"
-#include "qt/TextControls.h"
+#include "forms/TextControls.h"
 #include "qt/TextWrap.h"
 #include "qt/Translation.h"
 
@@ -134,7 +135,7 @@ TEST_F(DesktopWindow, LongTextSetByCodeShowsItsStart)
     QApplication::processEvents();
     for (TEdit* edit : {Form->FmtTitle(), Form->Exemple()}) {
         SCOPED_TRACE(edit->Name());
-        auto* widget = qobject_cast<QLineEdit*>(edit->Widget());
+        auto* widget = qobject_cast<QLineEdit*>(WidgetOf(edit));
         ASSERT_NE(widget, nullptr);
         ASSERT_GT(widget->fontMetrics().horizontalAdvance(widget->text()), widget->width()) << "not long enough";
         EXPECT_EQ(widget->cursorPosition(), 0);
@@ -143,7 +144,7 @@ TEST_F(DesktopWindow, LongTextSetByCodeShowsItsStart)
                   widget->fontMetrics().averageCharWidth() * 2);
     }
 
-    auto* typed = qobject_cast<QLineEdit*>(Form->FmtTitle()->Widget());
+    auto* typed = qobject_cast<QLineEdit*>(WidgetOf(Form->FmtTitle()));
     typed->setFocus();
     typed->end(false);
     typed->insert(QStringLiteral("!"));

@@ -1,12 +1,13 @@
 // Forms on the offscreen display: showing, focus and tab order, Enter and Esc, the
 // close query and the modal show.
 #include "core/ClassBuilder.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Containers.h"
-#include "qt/Forms.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Containers.h"
+#include "forms/Forms.h"
+#include "forms/TextControls.h"
 #include "support/MainWindowDescription.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -228,22 +229,22 @@ TEST_F(Forms, CreatesItsWindowOnRequestWithoutShowingIt)
     EXPECT_NE(form->Handle(), 0u);
     EXPECT_TRUE(Find<TEdit>("Name1")->HandleAllocated());
     EXPECT_TRUE(Find<TLabel>("Line")->HandleAllocated());
-    EXPECT_FALSE(form->Widget()->isVisible());
-    EXPECT_EQ(form->Widget()->windowTitle(), QString("Probe"));
-    EXPECT_EQ(form->Widget()->size(), QSize(300, 160));
-    EXPECT_EQ(Find<TEdit>("Name1")->Widget()->geometry(), QRect(10, 20, 150, 21));
+    EXPECT_FALSE(WidgetOf(form)->isVisible());
+    EXPECT_EQ(WidgetOf(form)->windowTitle(), QString("Probe"));
+    EXPECT_EQ(WidgetOf(form)->size(), QSize(300, 160));
+    EXPECT_EQ(WidgetOf(Find<TEdit>("Name1"))->geometry(), QRect(10, 20, 150, 21));
 }
 
 TEST_F(Forms, ShowingActivatesAndFocusesTheFirstTabStop)
 {
     form->Show();
     Settle();
-    EXPECT_TRUE(form->Widget()->isVisible());
+    EXPECT_TRUE(WidgetOf(form)->isVisible());
     EXPECT_EQ(Log, (std::vector<std::string>{"activate", "enter Name1"}));
     EXPECT_EQ(form->ActiveControl(), Find<TEdit>("Name1"));
 
     const QString path = QDir::temp().filePath("pendrel-probe-form.png");
-    EXPECT_TRUE(form->Widget()->grab().save(path));
+    EXPECT_TRUE(WidgetOf(form)->grab().save(path));
 }
 
 TEST_F(Forms, TabWalksTheTabOrderOfEachParentAndFiresFocusEnterEvents)
@@ -306,7 +307,7 @@ TEST_F(Forms, UserInputRunsTheSameEventsAsCode)
     Log.clear();
     PressKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_EQ(edit->Text(), "a");
-    static_cast<QCheckBox*>(check->Widget())->click();
+    static_cast<QCheckBox*>(WidgetOf(check))->click();
     EXPECT_FALSE(check->Checked());
     EXPECT_EQ(Log, (std::vector<std::string>{"change Name1", "click Check1"}));
 
@@ -314,8 +315,8 @@ TEST_F(Forms, UserInputRunsTheSameEventsAsCode)
     Log.clear();
     edit->SetText("from code");
     check->SetChecked(true);
-    EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), QString("from code"));
-    EXPECT_TRUE(static_cast<QCheckBox*>(check->Widget())->isChecked());
+    EXPECT_EQ(static_cast<QLineEdit*>(WidgetOf(edit))->text(), QString("from code"));
+    EXPECT_TRUE(static_cast<QCheckBox*>(WidgetOf(check))->isChecked());
     EXPECT_EQ(Log, (std::vector<std::string>{"change Name1", "click Check1"}));
 }
 
@@ -328,10 +329,10 @@ TEST_F(Forms, CloseAsksTheCloseQueryAndEndsTheApplicationForTheMainForm)
     EXPECT_FALSE(application.Terminated());
 
     form->AllowClose = true;
-    form->Widget()->close();  // as the window's close button does
+    WidgetOf(form)->close();  // as the window's close button does
     Settle();
     EXPECT_FALSE(form->Visible());
-    EXPECT_FALSE(form->Widget()->isVisible());
+    EXPECT_FALSE(WidgetOf(form)->isVisible());
     EXPECT_TRUE(application.Terminated());
     EXPECT_EQ(Log, (std::vector<std::string>{"close query", "close query"}));
 }
@@ -358,16 +359,16 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
     application.Seams().ShowModal = nullptr;
     QTimer::singleShot(0, [second] { dynamic_cast<TButton*>(second->FindComponent("Ok"))->Click(); });
     EXPECT_EQ(second->ShowModal(), mrOk);
-    EXPECT_EQ(second->Widget()->windowModality(), Qt::NonModal);
-    EXPECT_FALSE(second->Widget()->isVisible());
+    EXPECT_EQ(WidgetOf(second)->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(WidgetOf(second)->isVisible());
 
     // Esc presses the cancel button, whose modal result ends the run. (A run that
     // failed to end is ended with mrAbort, so the suite cannot hang.)
     QTimer::singleShot(0, [second] {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(second->Widget(), &escape);
+        QApplication::sendEvent(WidgetOf(second), &escape);
     });
-    QTimer::singleShot(5000, second->Widget(), [second] { second->SetModalResult(mrAbort); });
+    QTimer::singleShot(5000, WidgetOf(second), [second] { second->SetModalResult(mrAbort); });
     Log.clear();
     EXPECT_EQ(second->ShowModal(), mrCancel);
     EXPECT_EQ(Log, (std::vector<std::string>{"click Quit", "close query"}));
@@ -481,8 +482,8 @@ TEST(MainWindowDescription, TakesTheFocusInTabOrderAcrossItsGroupBoxes)
     // ThenView has no focus handler; the legends and the preview are no tab stops.
     EXPECT_EQ(Log, (std::vector<std::string>{"InputFile", "InButton", "OutputFile", "OutButton", "FmtTitle",
                                              "DelSpaces", "GetListButton", "CloseButton", "QButton", "InputFile"}));
-    EXPECT_EQ(form->Widget()->size(), QSize(378, 427));
-    EXPECT_TRUE(form->Widget()->grab().save(QDir::temp().filePath("pendrel-main-window.png")));
+    EXPECT_EQ(WidgetOf(form)->size(), QSize(378, 427));
+    EXPECT_TRUE(WidgetOf(form)->grab().save(QDir::temp().filePath("pendrel-main-window.png")));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "TagRead.h"
 #include "support/Mp3Fixture.h"
 
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Containers.h"
-#include "qt/OpenDialog.h"
-#include "qt/Shapes.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Containers.h"
+#include "forms/OpenDialog.h"
+#include "forms/Shapes.h"
+#include "forms/TextControls.h"
+#include "qt/QtPeers.h"
+#include "qt/QtPaint.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -101,7 +103,7 @@ TEST_F(MainFormTest, WindowSettings)
     EXPECT_EQ(GetClass("TMainForm"), &TMainForm::StaticClass());
 
     ShowForm();
-    QWidget* window = Form->Widget();
+    QWidget* window = WidgetOf(Form);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(378, 427));
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the window is not sizeable";
@@ -268,7 +270,7 @@ TEST_F(MainFormTest, HintsNeverReachTheStatusLine)
     ShowForm();
     const std::string before = Status();
     for (const char* name : {"InButton", "OutButton", "FmtTitle", "GroupBox1"}) {
-        QWidget* widget = Get<TControl>(name)->Widget();
+        QWidget* widget = WidgetOf(Get<TControl>(name));
         ASSERT_NE(widget, nullptr);
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(widget, &enter);
@@ -276,7 +278,7 @@ TEST_F(MainFormTest, HintsNeverReachTheStatusLine)
         QApplication::sendEvent(widget, &leave);
     }
     EXPECT_EQ(Status(), before);
-    EXPECT_EQ(Get<TControl>("InButton")->Widget()->toolTip().toStdString(), "Выбор файла");
+    EXPECT_EQ(WidgetOf(Get<TControl>("InButton"))->toolTip().toStdString(), "Выбор файла");
 
     // A hint with a long part does reach it, through the handler FormCreate installed.
     Application->SetHint("short|long part");
@@ -323,7 +325,7 @@ TEST_F(MainFormTest, PreviewFollowsFormatAndTrim)
     const std::pair<QString, std::string> keys[] = {{QStringLiteral("Ж"), "Ж"}, {"%", "Ж"}, {"d", "Ж34"}};
     for (const auto& [key, preview] : keys) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
-        QApplication::sendEvent(Form->FmtTitle()->Widget(), &press);
+        QApplication::sendEvent(WidgetOf(Form->FmtTitle()), &press);
         EXPECT_EQ(Form->Exemple()->Text(), preview);
     }
     EXPECT_EQ(Form->FmtTitle()->Text(), "Ж%d");
@@ -447,14 +449,14 @@ TEST_F(MainFormTest, NothingIsClipped)
     ShowForm();
     for (int i = 0; i < Form->ComponentCount(); ++i) {
         auto* control = dynamic_cast<TControl*>(Form->Components(i));
-        if (control == nullptr || control->Widget() == nullptr)
+        if (control == nullptr || WidgetOf(control) == nullptr)
             continue;
         SCOPED_TRACE(control->Name());
-        QWidget* widget = control->Widget();
+        QWidget* widget = WidgetOf(control);
         EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
         if (auto* label = dynamic_cast<TLabel*>(control)) {
             const QRect needed = widget->fontMetrics().boundingRect(
-                QRect(0, 0, 32767, 32767), label->DrawTextFlags(), QString::fromStdString(label->Caption()));
+                QRect(0, 0, 32767, 32767), LabelDrawTextFlags(*label), QString::fromStdString(label->Caption()));
             EXPECT_GE(widget->width(), needed.width());
             EXPECT_GE(widget->height(), needed.height());
         }
@@ -473,7 +475,7 @@ TEST_F(MainFormTest, NothingIsClipped)
     }
     // A picture of the window for the documentation, when asked for.
     if (const char* folder = std::getenv("PENDREL_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(Form->Widget()->grab().save(QString::fromStdString(std::string(folder) + "/mainwindow.png")));
+        EXPECT_TRUE(WidgetOf(Form)->grab().save(QString::fromStdString(std::string(folder) + "/mainwindow.png")));
     }
 }
 

@@ -4,11 +4,11 @@
 #include "TagRead.h"
 #include "support/Mp3Fixture.h"
 
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Screen.h"
-#include "qt/Shapes.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Screen.h"
+#include "forms/Shapes.h"
+#include "forms/TextControls.h"
 
 #include <QApplication>
 

@@ -3,9 +3,10 @@
 #include "aclconst.h"
 #include "aurllabl.h"
 
-#include "qt/Application.h"
-#include "qt/Forms.h"
-#include "qt/Screen.h"
+#include "forms/Application.h"
+#include "forms/Forms.h"
+#include "forms/Screen.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,7 +54,7 @@ protected:
 
     void Mouse(QEvent::Type type, Qt::MouseButton button)
     {
-        QWidget* widget = Label->Widget();
+        QWidget* widget = WidgetOf(Label);
         ASSERT_NE(widget, nullptr);
         const QPointF at(5, 5);
         QMouseEvent event(type, at, widget->mapToGlobal(at), button,
@@ -143,7 +144,7 @@ TEST_F(URLLabelTest, HandCursorOverACaption)
     Label->SetCaption("link");
     Mouse(QEvent::MouseMove, Qt::NoButton);
     EXPECT_EQ(Label->Cursor(), crAutoURLLabel);
-    EXPECT_EQ(Label->Widget()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(WidgetOf(Label)->cursor().shape(), Qt::BitmapCursor);
 }
 
 TEST_F(URLLabelTest, PressOpensTheLinkWithAnyButton)

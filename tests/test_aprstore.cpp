@@ -7,7 +7,7 @@
 #include "aprstore/StorageTargets.h"
 #include "core/TextForm.h"
 #include "ini/Registry.h"
-#include "qt/Application.h"
+#include "forms/Application.h"
 #include "rtl/FileNames.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"

@@ -40,6 +40,8 @@ struct TInvocation {
     // written into (else /dev/null).
     std::string StdinPath;
     std::optional<std::string> Piped;
+    // The program file run; empty: the built program.
+    std::string Program;
 };
 
 struct TOutcome {
@@ -92,7 +94,7 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
         for (const auto& [name, value] : call.Env)
             ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
-        std::string program = PENDREL_BINARY;
+        std::string program = call.Program.empty() ? std::string(PENDREL_BINARY) : call.Program;
         argv.push_back(program.data());
         std::vector<std::string> args = call.Args;
         for (std::string& arg : args)
@@ -410,6 +412,32 @@ TEST_F(CommandLine, ASettingsFileThatCannotBeReadGivesAWarning)
     EXPECT_EQ(run.Status, ExitAllRead);
     EXPECT_EQ(run.Err, "pendrel: warning: Unable to read " + settings + " (the built-in default is used instead)\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
+}
+
+TEST_F(CommandLine, RunsAndRestoresItsFieldsWithNoToolkitAnywhere)
+{
+    // The program file alone, without the window program that comes with it: the
+    // dynamic loader itself reports every library the run loads, and none is Qt.
+    ::mkdir((Dir / "bin").c_str(), 0700);
+    const std::string program = Dir / "bin/pendrel";
+    WriteFileBytes(program, ReadFileBytes(PENDREL_BINARY));
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    WriteFileBytes(Dir / "config/pendrel.INI", "[TMainForm]\r\nFmtTitle.Text=''%d %2:.6s''\r\n");
+    TInvocation call;
+    call.Program = program;
+    call.Env.emplace("LD_DEBUG", "libs");
+    const TOutcome run = Pendrel({"-o", "-", "music/list.m3u"}, call);
+    EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
+    EXPECT_EQ(run.Out, "1 Fields\r\n2 Padded\r\n");
+    EXPECT_NE(run.Err.find("libc.so.6"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("libQt"), std::string::npos) << run.Err;
+
+    // A window cannot open there, and says so instead of starting half a program.
+    call.Env.clear();
+    const TOutcome window = Pendrel({"--window"}, call);
+    EXPECT_EQ(window.Status, 1);
+    EXPECT_EQ(window.Err.rfind("pendrel: cannot open the window (" + Dir / "bin/../libexec/pendrel/pendrel", 0), 0u)
+        << window.Err;
 }
 
 TEST(CommandLineParse, EverySpellingOfAnOption)

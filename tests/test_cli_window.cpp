@@ -4,8 +4,8 @@
 // windows are made without widgets; no display is needed.
 #include "CommandLine.h"
 #include "TagRead.h"
-#include "qt/Application.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/TextControls.h"
 #include "rtl/FileNames.h"
 #include "support/Mp3Fixture.h"
 

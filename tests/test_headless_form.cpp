@@ -2,13 +2,13 @@
 // suite, so any widget the framework tried to make would abort it.
 #include "core/ClassBuilder.h"
 #include "core/TextForm.h"
-#include "qt/Application.h"
-#include "qt/ButtonControls.h"
-#include "qt/Containers.h"
-#include "qt/Forms.h"
-#include "qt/OpenDialog.h"
-#include "qt/Shapes.h"
-#include "qt/TextControls.h"
+#include "forms/Application.h"
+#include "forms/ButtonControls.h"
+#include "forms/Containers.h"
+#include "forms/Forms.h"
+#include "forms/OpenDialog.h"
+#include "forms/Shapes.h"
+#include "forms/TextControls.h"
 #include "support/MainWindowDescription.h"
 
 #include <QCoreApplication>

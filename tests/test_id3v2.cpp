@@ -2,7 +2,7 @@
 #include "ListRun.h"
 #include "TagFile.h"
 #include "TagText.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
 

@@ -135,6 +135,10 @@ TEST_F(Install, PutsEveryFileWhereTheDesktopLooks)
     const fs::path program = Prefix / "bin/pendrel";
     ASSERT_TRUE(fs::is_regular_file(program));
     EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    // The window program, where the program looks for it.
+    const fs::path window = Prefix / "libexec/pendrel/pendrel";
+    ASSERT_TRUE(fs::is_regular_file(window));
+    EXPECT_EQ(access(window.c_str(), X_OK), 0);
     EXPECT_TRUE(fs::is_regular_file(Prefix / "share/applications/pendrel.desktop"));
     EXPECT_TRUE(fs::is_regular_file(Prefix / "share/man/man1/pendrel.1.gz")
                 || fs::is_regular_file(Prefix / "share/man/man1/pendrel.1"));
@@ -307,7 +311,8 @@ TEST_F(Package, HasItsFilesAndDependencies)
 
     const auto contents = RunProgram({"dpkg-deb", "--contents", Deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;
-    for (const std::string file : {"./usr/bin/pendrel", "./usr/share/applications/pendrel.desktop",
+    for (const std::string file : {"./usr/bin/pendrel", "./usr/libexec/pendrel/pendrel",
+                                   "./usr/share/applications/pendrel.desktop",
                                    "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
                                    "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
                                    "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml"})

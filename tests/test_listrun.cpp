@@ -1,5 +1,5 @@
 #include "ListRun.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "rtl/FileRoutines.h"
 #include "support/ErrorMessages.h"
 #include "support/Mp3Fixture.h"

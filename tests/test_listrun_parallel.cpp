@@ -3,7 +3,7 @@
 // messages in the same order, the same gauge steps and the same end.
 #include "ListRun.h"
 #include "TagFormat.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "rtl/FileRoutines.h"
 #include "support/Mp3Fixture.h"
 

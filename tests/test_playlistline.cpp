@@ -2,7 +2,7 @@
 // (separators, code page, letter case), and the same rules through the list run.
 #include "ListRun.h"
 #include "PlaylistLine.h"
-#include "qt/MessageBox.h"
+#include "forms/MessageBox.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "aprstore/StoredLines.h"
 #include "core/ClassBuilder.h"
 #include "core/TextForm.h"
-#include "qt/Application.h"
-#include "qt/Forms.h"
+#include "forms/Application.h"
+#include "forms/Forms.h"
 #include "rtl/FileNames.h"
 
 #include <cstdio>

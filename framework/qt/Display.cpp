@@ -1,5 +1,7 @@
 #include "qt/Display.h"
 
+#include "forms/Peers.h"
+#include "qt/QtPeers.h"
 #include "qt/Translation.h"
 
 #include <QApplication>
@@ -80,6 +82,7 @@ bool StartWidgets(int& argc, char** argv, const std::string& advice)
     startup.Previous = qInstallMessageHandler(StartupMessage);
     TheApplication = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(startup.Previous);
+    UseQtWidgets();
     Startup = nullptr;
     // The display works: what the toolkit said meanwhile goes where it would have.
     for (const auto& [type, message] : startup.Held) {
@@ -96,5 +99,6 @@ bool StartWidgets(int& argc, char** argv, const std::string& advice)
 void StopWidgets()
 {
     RemoveToolkitTranslation();
+    SetWidgetSet(nullptr);
     TheApplication.reset();
 }

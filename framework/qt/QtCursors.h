@@ -1,7 +1,7 @@
 #pragma once
 // Qt side of the cursor table, for the framework's own widgets.
 
-#include "qt/Screen.h"
+#include "forms/Screen.h"
 
 #include <QCursor>
 

@@ -1,16 +1,14 @@
 #include "support/MainWindowDescription.h"
 
-#include <QFile>
+#include "FormTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 std::string MainWindowDescriptionWithoutStore()
 {
-    QFile file(":/TagRead.form");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::istringstream in(FormText("TagRead.form"));
     std::string text;
     bool skipping = false;
     for (std::string line; std::getline(in, line);) {

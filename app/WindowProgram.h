@@ -1,0 +1,16 @@
+#pragma once
+// The window is a program of its own, installed beside the program's libraries
+// (libexec/pendrel/pendrel, found from the running executable), so that the command
+// line never loads a toolkit: pendrel hands a window request over to it whole.
+
+#include <string>
+
+// Where the window program is for the executable at exePath: "<folder of
+// exePath>/../libexec/pendrel/pendrel", in the build tree as when installed.
+std::string WindowProgramPath(const std::string& exePath);
+
+// Replaces this process with the window program, given the same arguments and
+// environment. Returns only when it cannot be started: then it has written
+// "pendrel: cannot open the window (<program>: <reason>)" to the standard error,
+// and the result is the exit status, 1.
+int HandOverToWindow(char** argv);

@@ -1,0 +1,131 @@
+#include "forms/Containers.h"
+
+#include "core/ClassBuilder.h"
+#include "forms/ControlProps.h"
+
+namespace cp = controlprops;
+
+// ---- TGroupBox
+
+const TClassInfo& TGroupBox::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TGroupBox, TWinControl> b("TGroupBox");
+        cp::Align(b);
+        cp::Caption(b);
+        cp::Color(b, clBtnFace);
+        cp::Enabled(b);
+        cp::Font(b);
+        cp::ParentColor(b, true);
+        cp::ParentFont(b);
+        cp::Hints(b);
+        cp::Tabs(b, false);
+        cp::Visible(b);
+        cp::MouseEvents(b);
+        cp::FocusEvents(b);
+        return b.Build();
+    }();
+    return info;
+}
+
+const TClassInfo& TGroupBox::ClassType() const
+{
+    return StaticClass();
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner)
+{
+    SetBounds(0, 0, 185, 105);
+}
+
+// ---- TPanel
+
+const TClassInfo& TPanel::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TPanel, TCustomControl> b("TPanel");
+        const TEnumNames bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+        cp::Align(b);
+        b.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+            .Default(taCenter);
+        b.Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, bevels).Default(bvNone);
+        b.Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, bevels).Default(bvRaised);
+        b.Integer("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth).Default(1);
+        b.Integer("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth).Default(0);
+        cp::Caption(b);
+        cp::Color(b, clBtnFace);
+        cp::Enabled(b);
+        cp::Font(b);
+        cp::ParentColor(b, false);
+        cp::ParentFont(b);
+        cp::Hints(b);
+        cp::Tabs(b, false);
+        cp::Visible(b);
+        cp::MouseEvents(b);
+        cp::FocusEvents(b);
+        return b.Build();
+    }();
+    return info;
+}
+
+const TClassInfo& TPanel::ClassType() const
+{
+    return StaticClass();
+}
+
+TPanel::TPanel(TComponent* owner) : TCustomControl(owner)
+{
+    SetBounds(0, 0, 185, 41);
+    SetParentColor(false);
+}
+
+void TPanel::Changed()
+{
+    if (!IsLoadingFirstTime())
+        AlignControls();
+    Invalidate();
+}
+
+void TPanel::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+    Invalidate();
+}
+
+void TPanel::SetBevelInner(TPanelBevel value)
+{
+    FBevelInner = value;
+    Changed();
+}
+
+void TPanel::SetBevelOuter(TPanelBevel value)
+{
+    FBevelOuter = value;
+    Changed();
+}
+
+void TPanel::SetBevelWidth(int value)
+{
+    FBevelWidth = value < 1 ? 1 : value;
+    Changed();
+}
+
+void TPanel::SetBorderWidth(int value)
+{
+    FBorderWidth = value < 0 ? 0 : value;
+    Changed();
+}
+
+void TPanel::AdjustClientRect(int& left, int& top, int& right, int& bottom) const
+{
+    TCustomControl::AdjustClientRect(left, top, right, bottom);
+    int inset = FBorderWidth;
+    if (FBevelOuter != bvNone)
+        inset += FBevelWidth;
+    if (FBevelInner != bvNone)
+        inset += FBevelWidth;
+    left += inset;
+    top += inset;
+    right -= inset;
+    bottom -= inset;
+}

@@ -1,0 +1,203 @@
+#include "forms/Shapes.h"
+
+#include "core/ClassBuilder.h"
+#include "forms/ControlProps.h"
+
+#include <algorithm>
+
+namespace cp = controlprops;
+
+// ---- TBevel
+
+const TClassInfo& TBevel::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TBevel, TGraphicControl> b("TBevel");
+        cp::Align(b);
+        b.Enum("Shape", &TBevel::Shape, &TBevel::SetShape,
+               {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
+            .Default(bsBox);
+        b.Enum("Style", &TBevel::Style, &TBevel::SetStyle, {"bsLowered", "bsRaised"}).Default(bsLowered);
+        cp::Visible(b);
+        return b.Build();
+    }();
+    return info;
+}
+
+const TClassInfo& TBevel::ClassType() const
+{
+    return StaticClass();
+}
+
+TBevel::TBevel(TComponent* owner) : TGraphicControl(owner)
+{
+    SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::SetShape(TBevelShape value)
+{
+    FShape = value;
+    Invalidate();
+}
+
+void TBevel::SetStyle(TBevelStyle value)
+{
+    FStyle = value;
+    Invalidate();
+}
+
+// ---- TImage
+
+const TClassInfo& TImage::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TImage, TGraphicControl> b("TImage");
+        cp::Align(b);
+        b.Bool("Center", &TImage::Center, &TImage::SetCenter).Default(false);
+        b.Object("Picture", &TImage::Picture, &TImage::SetPicture);
+        b.Bool("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false);
+        cp::Visible(b);
+        cp::MouseEvents(b);
+        return b.Build();
+    }();
+    return info;
+}
+
+const TClassInfo& TImage::ClassType() const
+{
+    return StaticClass();
+}
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), FPicture(std::make_unique<TPicture>())
+{
+    SetBounds(0, 0, 105, 105);
+    FPicture->SetOnChange(TNotifyEvent::Make<&TImage::PictureChange>(this));
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetPicture(TPicture* value)
+{
+    if (value != nullptr)
+        FPicture->Assign(value);
+}
+
+void TImage::SetStretch(bool value)
+{
+    FStretch = value;
+    Invalidate();
+}
+
+void TImage::SetCenter(bool value)
+{
+    FCenter = value;
+    Invalidate();
+}
+
+void TImage::PictureChange(TObject*)
+{
+    Invalidate();
+}
+
+// ---- TGauge
+
+const TClassInfo& TGauge::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TGauge, TGraphicControl> b("TGauge");
+        cp::Align(b);
+        b.Integer("BackColor", &TGauge::BackColor, &TGauge::SetBackColor).Idents(ColorIdents()).Default(clWhite);
+        b.Enum("BorderStyle", &TGauge::BorderStyle, &TGauge::SetBorderStyle, {"bsNone", "bsSingle"}).Default(bsSingle);
+        cp::Color(b, clBtnFace);
+        cp::Enabled(b);
+        cp::Font(b);
+        b.Integer("ForeColor", &TGauge::ForeColor, &TGauge::SetForeColor).Idents(ColorIdents()).Default(clBlack);
+        b.Integer("MaxValue", &TGauge::MaxValue, &TGauge::SetMaxValue).Default(100);
+        b.Integer("MinValue", &TGauge::MinValue, &TGauge::SetMinValue).Default(0);
+        cp::ParentColor(b, true);
+        cp::ParentFont(b);
+        cp::Hints(b);
+        b.Integer("Progress", &TGauge::Progress, &TGauge::SetProgress);
+        b.Bool("ShowText", &TGauge::ShowText, &TGauge::SetShowText).Default(true);
+        cp::Visible(b);
+        return b.Build();
+    }();
+    return info;
+}
+
+const TClassInfo& TGauge::ClassType() const
+{
+    return StaticClass();
+}
+
+TGauge::TGauge(TComponent* owner) : TGraphicControl(owner)
+{
+    SetBounds(0, 0, 100, 100);
+}
+
+void TGauge::SetMinValue(int value)
+{
+    FMinValue = value;
+    if (FMaxValue < FMinValue)
+        FMaxValue = FMinValue;
+    FProgress = std::clamp(FProgress, FMinValue, FMaxValue);
+    Repaint();
+}
+
+void TGauge::SetMaxValue(int value)
+{
+    FMaxValue = value;
+    if (FMinValue > FMaxValue)
+        FMinValue = FMaxValue;
+    FProgress = std::clamp(FProgress, FMinValue, FMaxValue);
+    Repaint();
+}
+
+void TGauge::SetProgress(int value)
+{
+    value = std::clamp(value, FMinValue, FMaxValue);
+    if (value == FProgress)
+        return;
+    FProgress = value;
+    Repaint();
+}
+
+int TGauge::PercentDone() const
+{
+    const long long range = static_cast<long long>(FMaxValue) - FMinValue;
+    if (range <= 0)
+        return 0;
+    return static_cast<int>((static_cast<long long>(FProgress) - FMinValue) * 100 / range);
+}
+
+void TGauge::SetForeColor(TColor value)
+{
+    FForeColor = value;
+    Repaint();
+}
+
+void TGauge::SetBackColor(TColor value)
+{
+    FBackColor = value;
+    Repaint();
+}
+
+void TGauge::SetBorderStyle(TBorderStyle value)
+{
+    FBorderStyle = value == bsNone ? bsNone : bsSingle;
+    Repaint();
+}
+
+void TGauge::SetShowText(bool value)
+{
+    FShowText = value;
+    Repaint();
+}
+
+void TGauge::SetVisible(bool value)
+{
+    TGraphicControl::SetVisible(value);
+    // Shown in the middle of a run, the gauge has to appear before the next step.
+    if (value)
+        Repaint();
+}
