@@ -14,11 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -406,6 +412,48 @@ TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
     store.Items()->AddComponent(nullptr);
     store.Save();
     EXPECT_FALSE(store.Saved());
+}
+
+// A writer killed at any moment of its save (here the module's destruction, the
+// only close a data module has) leaves the old or the new file whole; the temporary
+// file it leaves is gone after the next save that completes.
+TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfterTheNext) {
+    auto saveVersion = [this](char mark) {
+        TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
+        TLines lines;
+        for (int i = 0; i < 400; ++i) lines.push_back(std::string(200, mark) + std::to_string(i));
+        module->Gadget("G2")->Lines()->SetStrings(lines);
+        delete module;
+    };
+    PutIni("[Other]\nkept=1\n");
+    saveVersion('b');
+    const std::string b = Slurp(Ini);
+    saveVersion('a');
+    const std::string a = Slurp(Ini);
+    ASSERT_GT(a.size(), 80000u);
+    auto temporaries = [this] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(FFolder)) count += entry.path().filename() != Ini.filename();
+        return count;
+    };
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            for (int i = 0;; ++i) saveVersion(i % 2 ? 'a' : 'b');
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+        kill(writer, SIGKILL);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        const std::string now = Slurp(Ini);
+        EXPECT_TRUE(now == a || now == b) << now.size() << " bytes";
+        EXPECT_LE(temporaries(), 1) << "each write sweeps the temporary files left before it";
+    }
+    saveVersion('a');
+    EXPECT_EQ(Slurp(Ini), a);
+    EXPECT_EQ(temporaries(), 0);
 }
 
 }  // namespace

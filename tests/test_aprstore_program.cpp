@@ -3,6 +3,7 @@
 // window manager closes it. Skipped where Xvfb or the X library is missing.
 
 #include "support/FileText.h"
+#include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -130,11 +132,12 @@ protected:
 
     // Starts the program, waits for its window and closes it as a window manager
     // would; gives the program's exit status.
-    int RunAndClose(const std::vector<std::string>& args) {
+    int RunAndClose(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
         std::vector<std::string> command = {PENDREL_BINARY};
         command.insert(command.end(), args.begin(), args.end());
-        const pid_t program = Spawn(command, {"DISPLAY=" + DisplayName, "QT_QPA_PLATFORM=xcb",
-                                              "XDG_CONFIG_HOME=" + (Folder / "config").string()});
+        env.insert(env.end(), {"DISPLAY=" + DisplayName, "QT_QPA_PLATFORM=xcb",
+                               "XDG_CONFIG_HOME=" + (Folder / "config").string()});
+        const pid_t program = Spawn(command, env);
         Window window = 0;
         for (int tries = 0; tries < 300 && window == 0; ++tries) {
             std::this_thread::sleep_for(50ms);
@@ -183,6 +186,32 @@ TEST_F(ProgramRuns, ClosedWindowWritesTheSettingsFileTheNextStartPutsThemBack) {
     ASSERT_EQ(RunAndClose({}), 0);
     EXPECT_EQ(Slurp(ini), "[TMainForm]\nInputFile.Text=''" + spelled + "''\nOutputFile.Text=''by hand.txt''\n"
                           "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
+}
+
+// A settings line naming an event is data like any other: loading the window runs
+// no list and starts no viewer, and the close writes the fields back without it.
+TEST_F(ProgramRuns, AnEventLineInTheSettingsFileRunsNothing) {
+    const fs::path ini = Folder / "config" / "pendrel.INI";
+    fs::create_directories(Folder / "config");
+    fs::create_directories(Folder / "bin");
+    const std::string viewer = (Folder / "bin" / "xdg-open").string();
+    WriteFileBytes(viewer, "#!/bin/sh\necho called > \"$0.got\"\n");
+    ASSERT_EQ(chmod(viewer.c_str(), 0700), 0);
+    WriteMp3((Folder / "a.mp3").string(), {"Title", "Artist", "", "", ""});
+    const std::string playlist = (Folder / "list.m3u").string();
+    WritePlaylist(playlist, {"a.mp3"});
+    const std::string list = (Folder / "list.txt").string();
+    const std::string fields = "InputFile.Text=''" + playlist + "''\nOutputFile.Text=''" + list + "''\n";
+    Put(ini.string(), "[TMainForm]\n" + fields +
+                          "DelSpaces.OnClick=GetListButtonClick\nDelSpaces.Checked=False\n"
+                          "ThenView.OnClick=GetListButtonClick\nThenView.Checked=True\n"
+                          "MainForm.OnActivate=GetListButtonClick\nGetListButton.OnClick=GetListButtonClick\n");
+
+    ASSERT_EQ(RunAndClose({}, {"PATH=" + (Folder / "bin").string() + ":/usr/bin:/bin"}), 0);
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_FALSE(fs::exists(viewer + ".got"));
+    EXPECT_EQ(Slurp(ini), "[TMainForm]\n" + fields +
+                              "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=False\nThenView.Checked=True\n");
 }
 
 }  // namespace

@@ -404,6 +404,29 @@ TEST_F(CommandLine, ADamagedValueGivesAWarningAndItsBuiltInDefault)
     EXPECT_EQ(ReadFileBytes(settings), text);
 }
 
+TEST_F(CommandLine, AnEventLineInTheSettingsFileRunsNothing)
+{
+    ::mkdir((Dir / "bin").c_str(), 0700);
+    const std::string handler = Dir / "bin/xdg-open";
+    WriteFileBytes(handler, "#!/bin/sh\necho called > \"$0.got\"\n");
+    ::chmod(handler.c_str(), 0700);
+    const std::string settings = Dir / "config/pendrel.INI";
+    const std::string text = "[TMainForm]\nInputFile.Text=''music/list.m3u''\nOutputFile.Text=''remembered''\n"
+                             "DelSpaces.OnClick=GetListButtonClick\nDelSpaces.Checked=False\n"
+                             "ThenView.OnClick=GetListButtonClick\nThenView.Checked=True\n";
+    WriteFileBytes(settings, text);
+    TInvocation call;
+    call.Env["PATH"] = Dir / "bin:/usr/bin:/bin";
+    const TOutcome run = Pendrel({"-o", "-", "--trim", "music/list.m3u"}, call);
+    EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, DefaultLines);
+    EXPECT_FALSE(Exists("remembered.txt"));
+    EXPECT_FALSE(Exists("music/remembered.txt"));
+    EXPECT_FALSE(Exists("bin/xdg-open.got"));
+    EXPECT_EQ(ReadFileBytes(settings), text);
+}
+
 TEST_F(CommandLine, ASettingsFileThatCannotBeReadGivesAWarning)
 {
     const std::string settings = Dir / "config/pendrel.INI";
