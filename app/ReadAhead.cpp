@@ -100,8 +100,11 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
             // The consumer reads it again at its turn and meets the error there.
         }
         TStamp& stamp = FStamps[slot];
-        stamp.Value.store(DoneStamp(sequence) + (read ? 1 : 0), std::memory_order_release);
-        stamp.Value.notify_one();
+        // Sequentially consistent with the consumer's FAwaited store and stamp load:
+        // either it sees the stamp, or this sees that it waits.
+        stamp.Value.store(DoneStamp(sequence) + (read ? 1 : 0), std::memory_order_seq_cst);
+        if (FAwaited.load(std::memory_order_seq_cst) == sequence + 1)
+            stamp.Value.notify_one();
     }
 }
 
@@ -166,14 +169,18 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
         WakeReaders();
         const std::uint32_t done = DoneStamp(FTurn);
         std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
-        for (;;) {
-            const std::uint32_t value = stamp.load(std::memory_order_acquire);
-            if ((value & ~1u) == done) {
-                read = (value & 1u) != 0;
-                break;
+        std::uint32_t value = stamp.load(std::memory_order_acquire);
+        if ((value & ~1u) != done) {
+            FAwaited.store(FTurn + 1, std::memory_order_seq_cst);
+            for (;;) {
+                value = stamp.load(std::memory_order_seq_cst);
+                if ((value & ~1u) == done)
+                    break;
+                stamp.wait(value, std::memory_order_acquire);
             }
-            stamp.wait(value, std::memory_order_acquire);
+            FAwaited.store(0, std::memory_order_relaxed);
         }
+        read = (value & 1u) != 0;
     }
     ++FTurn;
     return true;

@@ -90,6 +90,10 @@ private:
     // several publications cost one wake.
     alignas(64) std::atomic<std::uint32_t> FEpoch{0};
     alignas(64) std::atomic<std::uint64_t> FClaimed{0};
+    // The item the consumer sleeps on, plus one (0: none): a reader wakes it only for
+    // that item, so that handing over an item costs no system call while the
+    // consumer is busy.
+    alignas(64) std::atomic<std::uint64_t> FAwaited{0};
     // Consumer only from here on.
     alignas(64) std::uint64_t FTurn = 0; // the next item the consumer takes
     std::uint64_t FNotified = 0;         // publications the readers were woken for
