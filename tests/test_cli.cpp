@@ -612,6 +612,21 @@ TEST_F(CommandLine, AnyNumberOfJobsGivesTheSerialRunsListMessagesAndStatus)
         EXPECT_EQ(parallel.Out, serial.Out) << jobs;
         EXPECT_EQ(ReadFileBytes(Dir / "music/out.txt"), list) << jobs;
     }
+
+    // The default comes from [Options]; a value it cannot use is said and passed over.
+    for (const char* key : {"4", "many"}) {
+        WriteFileBytes(Dir / "config/pendrel.INI", std::string("[Options]\nJobs=") + key + "\n");
+        ::unlink((Dir / "music/out.txt").c_str());
+        const TOutcome configured = Pendrel({"-q", "-o", "music/out.txt", "music/list.m3u"});
+        EXPECT_EQ(configured.Status, serial.Status) << key;
+        const std::string warning = std::string(key) == "many"
+                                        ? "pendrel: warning: " + Dir / "config/pendrel.INI" +
+                                              ", section [Options], key Jobs: not a number of jobs 'many' (auto, or "
+                                              "1 to 256); auto is used\n"
+                                        : "";
+        EXPECT_EQ(configured.Err, warning + serial.Err) << key;
+        EXPECT_EQ(ReadFileBytes(Dir / "music/out.txt"), list) << key;
+    }
 }
 
 } // namespace
