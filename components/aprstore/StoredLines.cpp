@@ -2,6 +2,7 @@
 
 #include "core/TextForm.h"
 #include "core/TypInfo.h"
+#include "rtl/AsciiText.h"
 
 #include <cstddef>
 #include <exception>
@@ -17,23 +18,8 @@ constexpr std::size_t CopyLimit = 255;
 
 std::string Cut(std::string_view text) { return std::string(text.substr(0, CopyLimit)); }
 
-// Blanks are every character up to the space, as the text form's reader skips them.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view TrimLeft(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && IsBlank(text[start])) ++start;
-    return text.substr(start);
-}
-
-std::string_view Trim(std::string_view text) {
-    text = TrimLeft(text);
-    std::size_t end = text.size();
-    while (end > 0 && IsBlank(text[end - 1])) --end;
-    return text.substr(0, end);
-}
-
-std::size_t Indentation(std::string_view line) { return line.size() - TrimLeft(line).size(); }
+std::size_t Indentation(std::string_view line) { return line.size() - TrimControlsLeft(line).size(); }
 
 // Everything from `pos` on, or nothing when the line is shorter.
 std::string_view From(std::string_view text, std::size_t pos) {
@@ -47,18 +33,18 @@ std::string_view ValueAfterEquals(std::string_view line) {
     return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
 }
 
-bool IsBlockLine(std::string_view line) { return TrimLeft(line).starts_with("object"); }
+bool IsBlockLine(std::string_view line) { return TrimControlsLeft(line).starts_with("object"); }
 
 // `object FmtTitle: TEdit` names FmtTitle; an unnamed `object TEdit` names nothing.
 std::string BlockName(std::string_view line) {
-    const std::string_view rest = From(TrimLeft(line), 7);
+    const std::string_view rest = From(TrimControlsLeft(line), 7);
     const std::size_t colon = rest.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(rest.substr(0, colon));
 }
 
 // `Font.Color = clRed` gives Font, `Text = 'a.b'` gives Text, "end" gives nothing.
 std::string FirstName(std::string_view line) {
-    const std::string_view text = TrimLeft(line);
+    const std::string_view text = TrimControlsLeft(line);
     const std::size_t dot = text.find('.');
     const std::size_t eq = text.find('=');
     if (dot != std::string_view::npos && eq != std::string_view::npos && eq > dot)
@@ -102,13 +88,13 @@ public:
     }
 
 private:
-    static std::string Path(std::string_view line) { return std::string(Trim(Before(line, '='))); }
+    static std::string Path(std::string_view line) { return std::string(TrimControls(Before(line, '='))); }
 
     void TranslateList(std::size_t& i, const std::string& prefix, TLines& out) {
         const std::string base = prefix + Path(FText[i]) + "(";
         ++i;
         for (int n = 0; i < FLimit; ++n) {
-            std::string item(TrimLeft(FText[i]));
+            std::string item(TrimControlsLeft(FText[i]));
             const bool lastItem = !item.empty() && item.back() == ')';
             if (lastItem) item.pop_back();
             out.push_back(base + std::to_string(n) + ")=" + item);
@@ -124,7 +110,7 @@ private:
         ++i;
         TLines digits;
         while (i < FLimit) {
-            std::string digitLine(TrimLeft(FText[i]));
+            std::string digitLine(TrimControlsLeft(FText[i]));
             const bool lastLine = !digitLine.empty() && digitLine.back() == '}';
             if (lastLine) digitLine.pop_back();
             digits.push_back(std::move(digitLine));
@@ -138,12 +124,12 @@ private:
         const std::string base = prefix + Path(FText[i]);
         ++i;
         if (i >= FLimit) return;
-        const std::string word(Trim(FText[i]));
+        const std::string word(TrimControls(FText[i]));
         ++i;
         int n = 0;
         std::string itemPrefix = base + "<" + word + "(0)>.";
         while (i < FLimit) {
-            const std::string_view line = Trim(FText[i]);
+            const std::string_view line = TrimControls(FText[i]);
             if (line == "end>") {
                 ++i;
                 break;
@@ -163,7 +149,7 @@ private:
     }
 
     void TranslateValue(std::size_t& i, const std::string& prefix, TLines& out) {
-        const std::string_view line = Trim(FText[i]);
+        const std::string_view line = TrimControls(FText[i]);
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
             ++i;  // no value to keep
@@ -180,7 +166,7 @@ private:
         // `Text = ` and its piece lines: a string longer than 64 characters.
         out.back() += "@";
         for (int n = 1; i < FLimit; ++n) {
-            const std::string_view piece = Trim(FText[i]);
+            const std::string_view piece = TrimControls(FText[i]);
             if (!piece.starts_with('\'') && !piece.starts_with('#')) break;
             out.push_back(prefix + "@" + firstName + std::to_string(n) + "=" + std::string(piece));
             ++i;
@@ -370,7 +356,7 @@ std::vector<TStoredGroup> GroupStoredLines(const std::vector<std::string>& lines
     std::size_t j = 0;
     auto nameOf = [&](std::size_t x) {
         const std::size_t dot = lines[x].find('.');
-        return dot == std::string::npos ? std::string() : std::string(Trim(std::string_view(lines[x]).substr(0, dot)));
+        return dot == std::string::npos ? std::string() : std::string(TrimControls(std::string_view(lines[x]).substr(0, dot)));
     };
     // The name of the next group, leaving j at its first line when it differs from
     // `current`, or past the consecutive lines named `current` when it does not.
@@ -399,7 +385,7 @@ std::vector<TStoredGroup> GroupStoredLines(const std::vector<std::string>& lines
         TStoredGroup group{current, {}};
         for (std::size_t x = start; x < j; ++x) {
             std::string line = Cut(From(lines[x], current.size() + 1));
-            if (!Trim(line).empty()) group.Lines.push_back(std::move(line));
+            if (!TrimControls(line).empty()) group.Lines.push_back(std::move(line));
         }
         groups.push_back(std::move(group));
     }
@@ -439,7 +425,7 @@ namespace {
 // `Lines.Strings(0)` to Font and Lines, `Items<item(0)>.Caption` to Items.
 std::string StoredPropertyName(std::string_view line) {
     const std::string_view key = Before(line, '=');
-    return std::string(Trim(key.substr(0, key.find_first_of(".(<{"))));
+    return std::string(TrimControls(key.substr(0, key.find_first_of(".(<{"))));
 }
 
 // A group's lines cut into properties: consecutive lines of one property name, a
@@ -493,7 +479,7 @@ std::vector<TRestoreFailure> RestoreStoredLines(TComponent* owner, const std::ve
                 EmptyStoredCollections(component, piece.Collections);
                 ReadStoredComponentText(piece.Text, component, owner, allowed);
             } catch (const std::exception& error) {
-                failures.push_back({group.Name + "." + std::string(Trim(Before(unit.front(), '='))), Reason(error)});
+                failures.push_back({group.Name + "." + std::string(TrimControls(Before(unit.front(), '='))), Reason(error)});
             }
         }
     }

@@ -6,6 +6,7 @@
 //
 // A class describes itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
 
+#include "rtl/AsciiText.h"
 #include "core/Method.h"
 #include "rtl/Exceptions.h"
 
@@ -212,7 +213,5 @@ std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name);
 std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value);
 std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name);
 
-// Case-insensitive comparison of 8-bit names (ASCII letters only fold).
-bool SameText(const std::string& a, const std::string& b);
 // A valid component or property name: a letter or "_", then letters, digits, "_".
 bool IsValidIdent(const std::string& name);

@@ -1,5 +1,7 @@
 #include "forms/FileFilter.h"
 
+#include "rtl/AsciiText.h"
+
 #include <cstddef>
 
 namespace {
@@ -19,10 +21,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 std::string Trimmed(const std::string& text)
 {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(Trim(text, " "));
 }
 
 } // namespace

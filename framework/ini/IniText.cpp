@@ -1,30 +1,13 @@
 #include "ini/IniText.h"
 
+#include "rtl/AsciiText.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr std::string_view Blanks = " \t";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::string_view Unquote(std::string_view value)
 {
@@ -100,7 +83,7 @@ std::string TIniText::Text() const
 
 bool TIniText::InSection(std::size_t header, std::string_view section) const
 {
-    return FLines[header].Kind == TLineKind::Header && SameName(FLines[header].Name, section);
+    return FLines[header].Kind == TLineKind::Header && SameText(FLines[header].Name, section);
 }
 
 std::size_t TIniText::BodyEnd(std::size_t header) const
@@ -134,7 +117,7 @@ std::vector<std::string> TIniText::ReadSections() const
     for (const TLine& line : FLines) {
         if (line.Kind != TLineKind::Header)
             continue;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, line.Name); }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, line.Name); }))
             names.push_back(line.Name);
     }
     return names;
@@ -165,7 +148,7 @@ int TIniText::KeyLine(std::string_view section, std::string_view key) const
         const TLine& line = FLines[i];
         if (line.Kind == TLineKind::Header || line.Kind == TLineKind::ErasedHeader)
             inside = InSection(i, section);
-        else if (inside && line.Kind == TLineKind::Key && SameName(line.Name, key))
+        else if (inside && line.Kind == TLineKind::Key && SameText(line.Name, key))
             found = static_cast<int>(i) + 1;
     }
     return found;
@@ -175,7 +158,7 @@ std::vector<std::string> TIniText::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;
     for (auto& pair : ReadSectionValues(section))
-        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, pair.first); }))
+        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameText(k, pair.first); }))
             keys.push_back(std::move(pair.first));
     return keys;
 }
@@ -193,7 +176,7 @@ bool TIniText::ValueExists(std::string_view section, std::string_view key) const
 {
     key = Trim(key);
     const auto values = ReadSectionValues(section);
-    return std::any_of(values.begin(), values.end(), [&](const auto& pair) { return SameName(pair.first, key); });
+    return std::any_of(values.begin(), values.end(), [&](const auto& pair) { return SameText(pair.first, key); });
 }
 
 std::string TIniText::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
@@ -201,7 +184,7 @@ std::string TIniText::ReadString(std::string_view section, std::string_view key,
     key = Trim(key);
     const auto values = ReadSectionValues(section);
     for (auto pair = values.rbegin(); pair != values.rend(); ++pair)
-        if (SameName(pair->first, key))
+        if (SameText(pair->first, key))
             return pair->second;
     return std::string(fallback);
 }
@@ -222,7 +205,7 @@ bool TIniText::WriteString(std::string_view section, std::string_view key, std::
         TLine& line = FLines[i];
         if (line.Kind == TLineKind::Header || line.Kind == TLineKind::ErasedHeader) {
             inside = InSection(i, section);
-        } else if (inside && line.Kind == TLineKind::Key && SameName(line.Name, key)) {
+        } else if (inside && line.Kind == TLineKind::Key && SameText(line.Name, key)) {
             if (found == FLines.size()) {
                 found = i;
                 line = ParseLine(text, line.End);
@@ -241,7 +224,7 @@ bool TIniText::WriteString(std::string_view section, std::string_view key, std::
         }
     }
     for (std::size_t i = 0; i < FLines.size(); ++i) {
-        if (FLines[i].Kind == TLineKind::ErasedHeader && SameName(FLines[i].Name, section)) {
+        if (FLines[i].Kind == TLineKind::ErasedHeader && SameText(FLines[i].Name, section)) {
             FLines[i].Kind = TLineKind::Header;
             NewLine(i + 1, text);
             return true;
@@ -283,7 +266,7 @@ void TIniText::DeleteKey(std::string_view section, std::string_view key)
         const TLine& line = FLines[i];
         if (line.Kind == TLineKind::Header || line.Kind == TLineKind::ErasedHeader)
             inside = InSection(i, section);
-        else if (inside && line.Kind == TLineKind::Key && SameName(line.Name, key))
+        else if (inside && line.Kind == TLineKind::Key && SameText(line.Name, key))
             FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(i--));
     }
 }

@@ -1,5 +1,7 @@
 #include "ini/RegistryHive.h"
 
+#include "rtl/AsciiText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,35 +9,12 @@
 
 namespace {
 
-constexpr std::string_view Blanks = " \t";
 
-std::string_view TrimLeft(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(Blanks);
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string_view Trim(std::string_view text)
-{
-    text = TrimLeft(text);
-    return text.substr(0, text.find_last_not_of(Blanks) + 1);
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // "a\b" lies under "a": the parent's path, a backslash, more.
 bool IsBelow(std::string_view path, std::string_view parent)
 {
-    return path.size() > parent.size() && path[parent.size()] == '\\' && SameName(path.substr(0, parent.size()), parent);
+    return path.size() > parent.size() && path[parent.size()] == '\\' && SameText(path.substr(0, parent.size()), parent);
 }
 
 int HexDigit(char c)
@@ -286,7 +265,7 @@ std::string TRegistryHive::Text() const
 const TRegKey* TRegistryHive::FindKey(std::string_view path) const
 {
     for (const TRegKey& key : FKeys)
-        if (SameName(key.Path, path))
+        if (SameText(key.Path, path))
             return &key;
     return nullptr;
 }
@@ -299,7 +278,7 @@ TRegKey* TRegistryHive::FindKey(std::string_view path)
 bool TRegistryHive::KeyExists(std::string_view path) const
 {
     return std::any_of(FKeys.begin(), FKeys.end(),
-        [&](const TRegKey& key) { return SameName(key.Path, path) || IsBelow(key.Path, path); });
+        [&](const TRegKey& key) { return SameText(key.Path, path) || IsBelow(key.Path, path); });
 }
 
 TRegKey& TRegistryHive::CreateKey(std::string_view path)
@@ -316,7 +295,7 @@ TRegKey& TRegistryHive::CreateKey(std::string_view path)
 bool TRegistryHive::DeleteKey(std::string_view path)
 {
     const std::size_t before = FKeys.size();
-    std::erase_if(FKeys, [&](const TRegKey& key) { return SameName(key.Path, path) || IsBelow(key.Path, path); });
+    std::erase_if(FKeys, [&](const TRegKey& key) { return SameText(key.Path, path) || IsBelow(key.Path, path); });
     return FKeys.size() != before;
 }
 
@@ -328,7 +307,7 @@ std::vector<std::string> TRegistryHive::SubKeyNames(std::string_view path) const
             continue;
         const std::string_view rest = std::string_view(key.Path).substr(path.size() + 1);
         const std::string name(rest.substr(0, rest.find('\\')));
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
             names.push_back(name);
     }
     return names;
@@ -337,7 +316,7 @@ std::vector<std::string> TRegistryHive::SubKeyNames(std::string_view path) const
 const TRegValue* TRegistryHive::FindValue(const TRegKey& key, std::string_view name)
 {
     for (const TRegValue& value : key.Values)
-        if (SameName(value.Name, name))
+        if (SameText(value.Name, name))
             return &value;
     return nullptr;
 }
@@ -345,7 +324,7 @@ const TRegValue* TRegistryHive::FindValue(const TRegKey& key, std::string_view n
 void TRegistryHive::SetValue(TRegKey& key, std::string_view name, int type, std::string data)
 {
     for (TRegValue& value : key.Values) {
-        if (SameName(value.Name, name)) {
+        if (SameText(value.Name, name)) {
             value.Type = type;
             value.Data = std::move(data);
             return;
@@ -356,5 +335,5 @@ void TRegistryHive::SetValue(TRegKey& key, std::string_view name, int type, std:
 
 bool TRegistryHive::DeleteValue(TRegKey& key, std::string_view name)
 {
-    return std::erase_if(key.Values, [&](const TRegValue& value) { return SameName(value.Name, name); }) > 0;
+    return std::erase_if(key.Values, [&](const TRegValue& value) { return SameText(value.Name, name); }) > 0;
 }
