@@ -13,10 +13,12 @@
 #include "forms/Shell.h"
 #include "forms/TextControls.h"
 #include "rtl/FileNames.h"
+#include "rtl/ShownNames.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -110,11 +112,40 @@ std::optional<bool> AskOnTerminal(const std::string& question)
     return ended && IsYes(answer);
 }
 
+// A name as the terminal shows it: cut when past the path limit, control bytes
+// escaped, so that a hostile playlist line cannot drive the user's terminal.
+std::string Shown(std::string_view name)
+{
+    return EscapeControls(CutLongName(name));
+}
+
+// The run's message in the user's language: the window's own texts under a Russian
+// locale, English by default. After a failed open, the system's reason.
+std::string CommandLineText(const TRunMessage& message)
+{
+    switch (message.Kind) {
+    case TRunMessageKind::NoInput: return Tr("No input file given!");
+    case TRunMessageKind::NoOutput: return Tr("No output file given!");
+    case TRunMessageKind::InputMissing: return Substitute(Tr("File \"%s\" not found!"), Shown(message.Name));
+    case TRunMessageKind::Overwrite: return Substitute(Tr("File \"%s\" exists. Overwrite?"), Shown(message.Name));
+    case TRunMessageKind::OpenFailed: {
+        std::string text = Substitute(Tr("Cannot open file \"%s\""), Shown(message.Name));
+        if (message.Error != 0)
+            text += std::string(": ") + std::strerror(message.Error);
+        return text;
+    }
+    case TRunMessageKind::ViewFailed: return Tr("Cannot open the output file for viewing!");
+    }
+    return {};
+}
+
 class TCommandLineHost final : public TListRunHost {
 public:
+    // escapeLines: the list goes to a terminal, and its lines are escaped as names are.
     TCommandLineHost(const TCommandLineOptions& options, const std::string& output, const std::string& format,
-                     bool trim, bool showProgress)
-        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress)
+                     bool trim, bool showProgress, bool escapeLines)
+        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress),
+          FEscapeLines(escapeLines)
     {
     }
 
@@ -140,6 +171,10 @@ public:
         }
         Report(text);
         return IDOK;
+    }
+    int Message(const TRunMessage& message) override
+    {
+        return MessageBox(RunMessageCaption(message.Kind), CommandLineText(message), RunMessageFlags(message.Kind));
     }
 
     bool ShowsProgress() override { return FShowProgress; }
@@ -167,7 +202,8 @@ public:
 
     std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
     {
-        return FormatTagLine(FFormat, tag, number, fullPath, FTrim);
+        std::string line = FormatTagLine(FFormat, tag, number, fullPath, FTrim);
+        return FEscapeLines ? EscapeControls(line) : line;
     }
 
     bool ShellOpen(const std::string& absolutePath) override
@@ -213,6 +249,7 @@ private:
     std::string FFormat;
     bool FTrim;
     bool FShowProgress;
+    bool FEscapeLines;
     bool FGaugeShown = false;
     bool FViewFailed = false;
     int FPercent = 0;
@@ -289,7 +326,7 @@ int RunCommandLine(int argc, char** argv)
     TCommandLineOptions options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
-        WriteError(error + "\n" + Tr("Try 'pendrel --help' for more information."));
+        WriteError(EscapeControls(error) + "\n" + Tr("Try 'pendrel --help' for more information."));
         return ExitUsage;
     }
     if (options.Help) {
@@ -313,7 +350,7 @@ int RunCommandLine(int argc, char** argv)
             }
         } catch (const std::exception& e) {
             WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),
-                                  e.what()));
+                                  EscapeControls(e.what())));
             remembered = TRememberedFields{};
         }
     }
@@ -323,11 +360,11 @@ int RunCommandLine(int argc, char** argv)
     if (!options.Output && output.empty())
         output = StandardOutputName;
     const bool toStandardOutput = output == StandardOutputName;
+    const bool listOnTerminal = toStandardOutput && ::isatty(STDOUT_FILENO) == 1;
     // A bar on the terminal that also shows the list would run into the list's lines.
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1 &&
-                              !(toStandardOutput && ::isatty(STDOUT_FILENO) == 1);
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1 && !listOnTerminal;
     TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
-                          options.Trim.value_or(remembered.DelSpaces), showProgress);
+                          options.Trim.value_or(remembered.DelSpaces), showProgress, listOnTerminal);
     TListRunOptions runOptions;
     runOptions.LineEnd = options.LineEnd;
     runOptions.Settings = ReadCommandLineRunOptions();
@@ -347,7 +384,7 @@ int RunCommandLine(int argc, char** argv)
         result = RunList(host, runOptions);
     } catch (const std::exception& e) {
         // The window's standard error report: the message and a full stop.
-        host.Report(std::string(e.what()) + ".");
+        host.Report(EscapeControls(e.what()) + ".");
         return ExitFailed;
     }
     if (!result.Completed || host.ViewFailed())

@@ -7,6 +7,7 @@
 #include "forms/MessageBox.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
+#include "rtl/ShownNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,21 +24,16 @@ namespace {
 std::string Quoted(std::string_view name, bool moreFollows)
 {
     std::string text = " \"";
-    text += name;
+    text += CutLongName(name);
     text += '"';
     if (moreFollows)
         text += ' ';
     return text;
 }
 
-void ErrorMessage(TListRunHost& host, const std::string& text)
+int Say(TListRunHost& host, TRunMessageKind kind, std::string_view name = {}, int error = 0)
 {
-    host.MessageBox(std::string(ErrorCaption), text, MB_ICONERROR);
-}
-
-void OpenFailedMessage(TListRunHost& host, std::string_view name)
-{
-    ErrorMessage(host, "Ошибка открытия файла" + Quoted(name, false));
+    return host.Message(TRunMessage{kind, std::string(name), error});
 }
 
 // Gauge and wait cursor, switched off on every way out of the run.
@@ -125,6 +121,34 @@ int DefaultJobs()
     return cores <= 1 ? 1 : std::min(cores, MaxDefaultJobs);
 }
 
+int TListRunHost::Message(const TRunMessage& message)
+{
+    return MessageBox(RunMessageCaption(message.Kind), RunMessageText(message), RunMessageFlags(message.Kind));
+}
+
+std::string RunMessageCaption(TRunMessageKind kind)
+{
+    return std::string(kind == TRunMessageKind::Overwrite ? ConfirmCaption : ErrorCaption);
+}
+
+int RunMessageFlags(TRunMessageKind kind)
+{
+    return kind == TRunMessageKind::Overwrite ? MB_ICONQUESTION + MB_YESNO : MB_ICONERROR;
+}
+
+std::string RunMessageText(const TRunMessage& message)
+{
+    switch (message.Kind) {
+    case TRunMessageKind::NoInput: return "Не задан входной файл!";
+    case TRunMessageKind::NoOutput: return "Не задан выходной файл!";
+    case TRunMessageKind::InputMissing: return "Файл" + Quoted(message.Name, true) + "не найден!";
+    case TRunMessageKind::Overwrite: return "Файл" + Quoted(message.Name, true) + "существует. Перезаписать?";
+    case TRunMessageKind::OpenFailed: return "Ошибка открытия файла" + Quoted(message.Name, false);
+    case TRunMessageKind::ViewFailed: return "Ошибка открытия выходного файла для его просмотра!";
+    }
+    return {};
+}
+
 int GaugePercent(std::int64_t index, std::int64_t count)
 {
     if (count <= 0 || index >= count)
@@ -146,17 +170,17 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
 
     const std::string input = host.InputFileText();
     if (input.empty()) {
-        ErrorMessage(host, "Не задан входной файл!");
+        Say(host, TRunMessageKind::NoInput);
         return result;
     }
     std::string output = host.OutputFileText();
     if (toFile && output.empty()) {
-        ErrorMessage(host, "Не задан выходной файл!");
+        Say(host, TRunMessageKind::NoOutput);
         return result;
     }
     const bool fromStream = options.PlaylistDescriptor >= 0;
     if (!fromStream && !FileExists(input)) {
-        ErrorMessage(host, "Файл" + Quoted(input, true) + "не найден!");
+        Say(host, TRunMessageKind::InputMissing, input);
         return result;
     }
     if (toFile) {
@@ -164,11 +188,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             output += ".txt";
             host.SetOutputFileText(output);
         }
-        if (FileExists(output)
-            && host.MessageBox(std::string(ConfirmCaption),
-                               "Файл" + Quoted(output, true) + "существует. Перезаписать?",
-                               MB_ICONQUESTION + MB_YESNO)
-                == IDNO)
+        if (FileExists(output) && Say(host, TRunMessageKind::Overwrite, output) == IDNO)
             return result;
     }
 
@@ -176,7 +196,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     TFileHandle playlist = fromStream ? OpenPlaylistStream(options.PlaylistDescriptor, playlistInfo)
                                       : OpenSharedForReading(input, playlistInfo);
     if (!playlist.Valid()) {
-        OpenFailedMessage(host, input);
+        Say(host, TRunMessageKind::OpenFailed, input, errno);
         return result;
     }
     TFileHandle outputFile;
@@ -184,7 +204,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     if (toFile) {
         outputFile = OpenExclusiveForWriting(output, &playlistInfo);
         if (!outputFile.Valid()) {
-            OpenFailedMessage(host, output);
+            Say(host, TRunMessageKind::OpenFailed, output, errno);
             return result;
         }
         outputFd = outputFile.Fd();
@@ -193,7 +213,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         // Appending to the playlist while reading it would feed the run its own lines.
         struct stat sinkInfo {};
         if (::fstat(outputFd, &sinkInfo) == 0 && SameFile(sinkInfo, playlistInfo)) {
-            OpenFailedMessage(host, output);
+            Say(host, TRunMessageKind::OpenFailed, output, EBUSY);
             return result;
         }
     }
@@ -274,8 +294,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     continue;
                 if (opened.Kind == TLineKind::Failed) {
                     ++result.OpenFailures;
-                    errno = opened.Error;
-                    OpenFailedMessage(host, item->Line);
+                    Say(host, TRunMessageKind::OpenFailed, item->Line, opened.Error);
                     continue;
                 }
                 if (!read)
@@ -299,7 +318,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         host.SetStatusText(std::string(DoneStatusText));
         result.Completed = true;
         if (toFile && host.ThenViewChecked() && !host.ShellOpen(result.OutputPath))
-            ErrorMessage(host, "Ошибка открытия выходного файла для его просмотра!");
+            Say(host, TRunMessageKind::ViewFailed);
     }
     return result;
 }

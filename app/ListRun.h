@@ -52,6 +52,23 @@
 #include <string>
 #include <string_view>
 
+// The run's messages, named so that each front end words them its own way: the
+// window with the texts of RunMessageText, the command line in the user's language.
+enum class TRunMessageKind {
+    NoInput,      // "Не задан входной файл!"
+    NoOutput,     // "Не задан выходной файл!"
+    InputMissing, // "Файл "name" не найден!"
+    Overwrite,    // "Файл "name" существует. Перезаписать?" (Yes or No)
+    OpenFailed,   // "Ошибка открытия файла "name""
+    ViewFailed,   // "Ошибка открытия выходного файла для его просмотра!"
+};
+
+struct TRunMessage {
+    TRunMessageKind Kind;
+    std::string Name;  // the file it is about, as given; empty when it names none
+    int Error = 0;     // OpenFailed: the errno of the failed open (0: none known)
+};
+
 // Everything the run asks of its front end. The gauge, cursor and status calls do
 // nothing unless the host overrides them.
 class TListRunHost {
@@ -68,6 +85,10 @@ public:
 
     // One application-modal message box; returns the button that closed it.
     virtual int MessageBox(const std::string& caption, const std::string& text, int flags) = 0;
+    // One of the run's messages; returns the button that closed it (IDYES or IDNO for
+    // Overwrite). Unless overridden: MessageBox with the caption, flags and text of
+    // RunMessageCaption, RunMessageFlags and RunMessageText.
+    virtual int Message(const TRunMessage& message);
 
     // False when the host shows no gauge: the run then neither counts the playlist's
     // lines first nor calls the three gauge operations.
@@ -145,3 +166,10 @@ int GaugePercent(std::int64_t index, std::int64_t count);
 inline constexpr std::string_view ErrorCaption = "Ошибка";
 inline constexpr std::string_view ConfirmCaption = "Подтверждение";
 inline constexpr std::string_view DoneStatusText = "Готово!";
+
+// The window's caption, flags and text of a message. A name longer than the path
+// limit is shown cut, with "…" (CutLongName): no such name can be opened, and a
+// message box would take minutes to lay out megabytes of it.
+std::string RunMessageCaption(TRunMessageKind kind);
+int RunMessageFlags(TRunMessageKind kind);
+std::string RunMessageText(const TRunMessage& message);

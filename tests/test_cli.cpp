@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -168,6 +169,9 @@ protected:
             call.Dir = Dir.Path();
         call.Env.emplace("XDG_CONFIG_HOME", Dir / "config");
         call.Env.emplace("HOME", Dir.Path());
+        // English messages unless a test asks for another language.
+        call.Env.emplace("LC_ALL", "C.UTF-8");
+        call.Env.emplace("LANGUAGE", "");
         return RunProcess(Scratch, call);
     }
 
@@ -228,14 +232,14 @@ TEST_F(CommandLine, ExitStatusesAndMessages)
     };
     const std::vector<TCase> cases = {
         {{"-o", "-", "music/holes.m3u"}, ExitSomeUnread,
-         "pendrel: Ошибка открытия файла \"gone.mp3\"\n"},
-        {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: Файл \"music/none.m3u\" не найден!\n"},
-        {{"-o", "x.txt", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
-        {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
+         "pendrel: Cannot open file \"gone.mp3\": No such file or directory\n"},
+        {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: File \"music/none.m3u\" not found!\n"},
+        {{"-o", "x.txt", ""}, ExitFailed, "pendrel: No input file given!\n"},
+        {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: No output file given!\n"},
         {{"-o", "nofolder/x.txt", "music/list.m3u"}, ExitFailed,
-         "pendrel: Ошибка открытия файла \"nofolder/x.txt\"\n"},
+         "pendrel: Cannot open file \"nofolder/x.txt\": No such file or directory\n"},
         {{"-o", "music/list.m3u", "-y", "music/list.m3u"}, ExitFailed,
-         "pendrel: Ошибка открытия файла \"music/list.m3u\"\n"},
+         "pendrel: Cannot open file \"music/list.m3u\": Device or resource busy\n"},
     };
     for (const TCase& c : cases) {
         const TOutcome run = Pendrel(c.Args);
@@ -286,7 +290,7 @@ TEST_F(CommandLine, ExistingOutputWithoutATerminalIsRefusedUnlessYes)
     WriteFileBytes(Dir / "list.txt", "old");
     const TOutcome refused = Pendrel({"-o", "list", "music/list.m3u"});
     EXPECT_EQ(refused.Status, ExitFailed);
-    EXPECT_EQ(refused.Err, "pendrel: Файл \"list.txt\" существует. Перезаписать?\n");
+    EXPECT_EQ(refused.Err, "pendrel: File \"list.txt\" exists. Overwrite?\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
 
     const TOutcome forced = Pendrel({"--yes", "-o", "list", "music/list.m3u"});
@@ -301,7 +305,7 @@ TEST_F(CommandLine, OverwriteQuestionIsAskedOnTheTerminal)
     no.Typed = "n\n";
     const TOutcome kept = Pendrel({"-o", "list.txt", "music/list.m3u"}, no);
     EXPECT_EQ(kept.Status, ExitFailed);
-    EXPECT_NE(kept.Err.find("pendrel: Файл \"list.txt\" существует. Перезаписать? (y/n) "), std::string::npos)
+    EXPECT_NE(kept.Err.find("pendrel: File \"list.txt\" exists. Overwrite? (y/n) "), std::string::npos)
         << kept.Err;
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
 
@@ -362,7 +366,7 @@ TEST_F(CommandLine, ViewOpensTheListWithTheDesktopsHandler)
     call.Env["PENDREL_TEST_HANDLER_STATUS"] = "4";
     const TOutcome failed = Pendrel({"--view", "-y", "-o", "list", "music/list.m3u"}, call);
     EXPECT_EQ(failed.Status, ExitFailed);
-    EXPECT_EQ(failed.Err, "pendrel: Ошибка открытия выходного файла для его просмотра!\n");
+    EXPECT_EQ(failed.Err, "pendrel: Cannot open the output file for viewing!\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
 }
 
@@ -463,6 +467,77 @@ TEST_F(CommandLine, RunsAndRestoresItsFieldsWithNoToolkitAnywhere)
         << window.Err;
 }
 
+TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
+{
+    WritePlaylist(Dir / "music/holes.m3u", {"a.mp3", "gone.mp3"});
+    WriteFileBytes(Dir / "list.txt", "old");
+    TInvocation russian;
+    russian.Env["LANGUAGE"] = "ru";
+    // The system's reason comes from the C library, in its own Russian.
+    const TOutcome holes = Pendrel({"-o", "-", "music/holes.m3u"}, russian);
+    EXPECT_EQ(holes.Err, "pendrel: Ошибка открытия файла \"gone.mp3\": Нет такого файла или каталога\n");
+    EXPECT_EQ(Pendrel({"-o", "x", "music/none.m3u"}, russian).Err, "pendrel: Файл \"music/none.m3u\" не найден!\n");
+    EXPECT_EQ(Pendrel({"-o", "x", ""}, russian).Err, "pendrel: Не задан входной файл!\n");
+    EXPECT_EQ(Pendrel({"-o", "", "music/list.m3u"}, russian).Err, "pendrel: Не задан выходной файл!\n");
+    EXPECT_EQ(Pendrel({"-o", "list", "music/list.m3u"}, russian).Err,
+              "pendrel: Файл \"list.txt\" существует. Перезаписать?\n");
+    const TOutcome usage = Pendrel({"--line-end=cr", "music/list.m3u"}, russian);
+    EXPECT_EQ(usage.Status, ExitUsage);
+    EXPECT_EQ(usage.Err, "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n");
+    // The list itself never changes with the language.
+    EXPECT_EQ(Pendrel({"-o", "-", "music/list.m3u"}, russian).Out, DefaultLines);
+}
+
+TEST_F(CommandLine, AnEightBitRussianLocaleGetsItsOwnCodeset)
+{
+    // A locale of its own, made here: the machine's may have none but C.
+    const std::string locales = Dir / "locales";
+    ::mkdir(locales.c_str(), 0700);
+    const std::string make = "localedef -i ru_RU -f KOI8-R '" + locales + "/ru_RU.KOI8-R' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make ru_RU.KOI8-R here";
+    TInvocation koi8;
+    koi8.Env["LC_ALL"] = "ru_RU.KOI8-R";
+    koi8.Env["LOCPATH"] = locales;
+    // "Файл", "не найден!" in KOI8-R; the name is printed as its bytes.
+    EXPECT_EQ(Pendrel({"-o", "x", "music/ё.m3u"}, koi8).Err,
+              "pendrel: \xe6\xc1\xca\xcc \"music/ё.m3u\" \xce\xc5 \xce\xc1\xca\xc4\xc5\xce!\n");
+}
+
+TEST_F(CommandLine, HostileNamesAndLinesReachTheTerminalEscaped)
+{
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "1m\x9b" "2J\\x";
+    WriteMp3(Dir / "music/d.mp3", {"Ti\x1b[31mtle", "Art\xc2\x9bist", "", "", ""});
+    WritePlaylist(Dir / "music/hostile.m3u", {hostile, "d.mp3"});
+    TInvocation terminal;
+    terminal.Typed = "";
+    terminal.StdoutOnTerminal = true;
+    const TOutcome run = Pendrel({"-o", "-", "music/hostile.m3u"}, terminal);
+    EXPECT_EQ(run.Status, ExitSomeUnread);
+    EXPECT_NE(run.Err.find("pendrel: Cannot open file \"\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b1m\\x9b2J\\x\": "
+                           "No such file or directory"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("   1. Art\\xc2\\x9bist - Ti\\x1b[31mtle\r\r\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.Err.find("\xc2\x9b"), std::string::npos);
+
+    // Into a file, the list keeps its bytes; the messages are escaped wherever they go.
+    const TOutcome piped = Pendrel({"-o", "-", "music/hostile.m3u"});
+    EXPECT_EQ(piped.Out, "   1. Art\xc2\x9bist - Ti\x1b[31mtle\r\n");
+    EXPECT_EQ(piped.Err.find('\x1b'), std::string::npos) << piped.Err;
+}
+
+TEST_F(CommandLine, NamesPastThePathLimitArePrintedCut)
+{
+    const std::string longName(100'000, 'n');
+    WritePlaylist(Dir / "music/long.m3u", {longName, "a.mp3"});
+    const TOutcome run = Pendrel({"-o", "-", "music/long.m3u"});
+    EXPECT_EQ(run.Status, ExitSomeUnread);
+    EXPECT_EQ(run.Err, "pendrel: Cannot open file \"" + longName.substr(0, PATH_MAX - 1) +
+                           "…\": File name too long\n");
+}
+
 TEST(CommandLineParse, EverySpellingOfAnOption)
 {
     struct TCase {
@@ -523,7 +598,7 @@ TEST_F(CommandLine, DashReadsThePlaylistFromStandardInputOnce)
     const TOutcome run = Pendrel({"-o", "-", "-f", "%d|%7:s", "-"}, piped);
     EXPECT_EQ(run.Status, ExitSomeUnread);
     EXPECT_EQ(run.Out, "1|a.mp3\r\n2|c.mp3\r\n");
-    EXPECT_EQ(run.Err, "pendrel: Ошибка открытия файла \"music/gone.mp3\"\n");
+    EXPECT_EQ(run.Err, "pendrel: Cannot open file \"music/gone.mp3\": No such file or directory\n");
 
     // The output is compared with standard input's own file, not with its copy.
     TInvocation fromFile;
@@ -531,7 +606,7 @@ TEST_F(CommandLine, DashReadsThePlaylistFromStandardInputOnce)
     const std::string before = ReadFileBytes(Dir / "music/list.m3u");
     const TOutcome same = Pendrel({"-y", "-o", "music/list.m3u", "-"}, fromFile);
     EXPECT_EQ(same.Status, ExitFailed);
-    EXPECT_EQ(same.Err, "pendrel: Ошибка открытия файла \"music/list.m3u\"\n");
+    EXPECT_EQ(same.Err, "pendrel: Cannot open file \"music/list.m3u\": Device or resource busy\n");
     EXPECT_EQ(ReadFileBytes(Dir / "music/list.m3u"), before);
 }
 

@@ -130,6 +130,16 @@ protected:
     static inline TProcessResult Installed;
 };
 
+TEST_F(Install, InstalledProgramSpeaksTheLanguageOfItsTranslations)
+{
+    // The translations are found beside the installed program, wherever its prefix.
+    EXPECT_TRUE(fs::is_regular_file(Prefix / "share/locale/ru/LC_MESSAGES/pendrel.mo"));
+    const auto run = RunProgram({(Prefix / "bin/pendrel").string(), "-o", "-", (Scratch / "none.m3u").string()},
+                                Scratch, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "pendrel: Файл \"" + (Scratch / "none.m3u").string() + "\" не найден!\n");
+}
+
 TEST_F(Install, PutsEveryFileWhereTheDesktopLooks)
 {
     const fs::path program = Prefix / "bin/pendrel";
@@ -315,7 +325,8 @@ TEST_F(Package, HasItsFilesAndDependencies)
                                    "./usr/share/applications/pendrel.desktop",
                                    "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
                                    "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
-                                   "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml"})
+                                   "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml",
+                                   "./usr/share/locale/ru/LC_MESSAGES/pendrel.mo"})
         EXPECT_NE(contents.Out.find(file), std::string::npos) << file;
     // Every file belongs to root, whoever built the package.
     std::istringstream lines(contents.Out);

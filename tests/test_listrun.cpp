@@ -233,7 +233,9 @@ TEST_F(ListRun, ListedNamesThatCannotBeReadAreOneMessageEach)
 
     EXPECT_TRUE(result.Completed);
     std::vector<std::string> expected;
-    for (const std::string& name : {lines[1], lines[2], lines[3], tooLong, withNul, std::string("missing.mp3")})
+    // The name too long to open is shown cut, so that no box lays out megabytes.
+    for (const std::string& name : {lines[1], lines[2], lines[3], std::string(PATH_MAX - 1, 'n') + "…", withNul,
+                                    std::string("missing.mp3")})
         expected.push_back(OpenFailed + name + "\"");
     EXPECT_EQ(Host.Boxes, expected);
     EXPECT_EQ(result.OpenFailures, 6);

@@ -152,10 +152,12 @@ TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* 
     // A block device is somebody's disk, not a place for a track list.
     if (!regular && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
         return fail(EINVAL);
-    if (!TakeLock(file.Fd(), LOCK_EX))
-        return fail(errno);
+    // Before the lock, which the reader's own shared lock would refuse with a reason
+    // that tells the user less.
     if (notThisFile && info.st_dev == notThisFile->st_dev && info.st_ino == notThisFile->st_ino)
         return fail(EBUSY);
+    if (!TakeLock(file.Fd(), LOCK_EX))
+        return fail(errno);
     if (regular && ::ftruncate(file.Fd(), 0) != 0)
         return fail(errno);
     const int flags = ::fcntl(file.Fd(), F_GETFL);
