@@ -2,6 +2,7 @@
 
 #include "TagText.h"
 #include "rtl/FileRoutines.h"
+#include "rtl/Utf8.h"
 
 #include <algorithm>
 #include <exception>
@@ -218,6 +219,8 @@ void PutText(const TFrameText& frame, TTagTextDecoder& decoder, std::string& out
         return;
     }
     out = frame.Text.to8Bit(true);
+    // A UTF-16 frame may hold a lone surrogate, which TagLib passes on as it stands.
+    ReplaceInvalidUtf8(out);
     NulsToSpaces(out);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,17 @@ TEST(Utf8, FoldCaseMatchesUnderSimpleCaseFolding)
         EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.same);
     }
     EXPECT_EQ(FoldCase("\xFF\xD0"), "\xFF\xD0");
+}
+
+TEST(Utf8, InvalidBytesAreReplaced)
+{
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"ok Ж", "ok Ж"}, {"a\xFF" "b", "a\xEF\xBF\xBD" "b"}, {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+             {"x\xD0", "x\xEF\xBF\xBD"}}) {
+        std::string replaced = text;
+        ReplaceInvalidUtf8(replaced);
+        EXPECT_EQ(replaced, expected);
+    }
 }
 
 } // namespace

@@ -206,3 +206,22 @@ std::string FoldCase(std::string_view text)
     }
     return key;
 }
+
+void ReplaceInvalidUtf8(std::string& text)
+{
+    if (IsValidUtf8(text))
+        return;
+    std::string valid;
+    valid.reserve(text.size() + 8);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = Utf8CharLength(text, pos);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++pos;
+        } else {
+            valid.append(text, pos, length);
+            pos += length;
+        }
+    }
+    text.swap(valid);
+}

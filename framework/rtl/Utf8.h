@@ -39,3 +39,7 @@ void AppendUtf8(std::string& text, char32_t codePoint);
 // into several). Bytes that begin no valid character stay as they are. The key is
 // for comparing, not for showing.
 std::string FoldCase(std::string_view text);
+
+// The text with every byte that begins no valid character replaced by U+FFFD, for
+// text that claims to be UTF-8 and must be.
+void ReplaceInvalidUtf8(std::string& text);
