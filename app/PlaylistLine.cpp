@@ -1,6 +1,6 @@
 #include "PlaylistLine.h"
 
-#include "core/TypInfo.h"
+#include "rtl/AsciiText.h"
 #include "rtl/FileNames.h"
 #include "rtl/SpoolFile.h"
 #include "rtl/Utf8.h"

@@ -84,9 +84,6 @@ private:
     std::unique_ptr<TFolderListingCache> FCache;
 };
 
-// The legacy code page of playlists written on Windows where no setting names one.
-inline constexpr std::string_view DefaultLegacyCodePage = "WINDOWS-1251";
-
 // True for the name of a playlist that is UTF-8 by definition (".m3u8", any case).
 bool IsUtf8PlaylistName(std::string_view name);
 

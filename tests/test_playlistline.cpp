@@ -2,6 +2,7 @@
 // (separators, code page, letter case), and the same rules through the list run.
 #include "ListRun.h"
 #include "PlaylistLine.h"
+#include "RunOptions.h"
 #include "forms/MessageBox.h"
 #include "support/Mp3Fixture.h"
 
@@ -102,7 +103,7 @@ TEST_F(PlaylistLineTest, LineRules)
         {"file://elsewhere" + root + "/Rock/01 - Song.mp3", TLineKind::Failed, "", EPROTONOSUPPORT},
         {"http://example.org/01 - Song.mp3", TLineKind::Failed, "", EPROTONOSUPPORT},
     };
-    const TPlaylistLineResolver resolver(Folder.Fd(), root, std::string(DefaultLegacyCodePage));
+    const TPlaylistLineResolver resolver(Folder.Fd(), root, std::string(DefaultLegacyCharset));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 80));
         const TOpenedLine opened = resolver.Open(c.line);
@@ -122,19 +123,22 @@ TEST_F(PlaylistLineTest, LineRules)
 
 TEST_F(PlaylistLineTest, FullPathIsThatOfTheFileOpened)
 {
-    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCodePage));
+    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCharset));
     for (const std::string line : {"ROCK\\..\\rock\\01 - song.mp3", "Rock/01 - Song.mp3"}) {
         const TOpenedLine opened = resolver.Open(line);
         EXPECT_EQ(resolver.FullPath(opened, line), Dir / "Rock/01 - Song.mp3");
     }
 }
 
-TEST_F(PlaylistLineTest, Utf8PlaylistHasNoLegacyCodePage)
+TEST_F(PlaylistLineTest, LegacyCodePageIsTheOneGivenAndNoneForAUtf8Playlist)
 {
     const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), "");
     const TOpenedLine opened = resolver.Open(Cp1251KinoUpper + "\\" + Cp1251SongMixed);
     EXPECT_EQ(opened.Kind, TLineKind::Failed);
     EXPECT_EQ(opened.Error, ENOENT);
+    const TPlaylistLineResolver koi8(Folder.Fd(), Dir.Path(), "KOI8-R");
+    EXPECT_EQ(koi8.Open("\xEB\xC9\xCE\xCF\\\xE7\xD2\xD5\xD0\xD0\xC1 \xCB\xD2\xCF\xD7\xC9.mp3").Name,
+              "Кино/Группа крови.mp3");
     EXPECT_TRUE(IsUtf8PlaylistName("/music/Best.M3U8"));
     EXPECT_FALSE(IsUtf8PlaylistName("/music.m3u8/best.m3u"));
 }
@@ -151,7 +155,7 @@ TEST_F(PlaylistLineTest, CaseMatchInAHugeFolderFindsTheOneFile)
     WriteMp3(Dir / "big/Twin.mp3", {"", "", "", "", ""});
     WriteMp3(Dir / "big/TWIN.mp3", {"", "", "", "", ""});
 
-    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCodePage));
+    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCharset));
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(resolver.Open("BIG/target.MP3").Name, "big/Target.mp3");
         EXPECT_EQ(resolver.Open("big/twin.mp3").Kind, TLineKind::Failed);
@@ -162,7 +166,7 @@ TEST_F(PlaylistLineTest, CaseMatchInAHugeFolderFindsTheOneFile)
 
 TEST_F(PlaylistLineTest, OpenFromSeveralThreadsAtOnce)
 {
-    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCodePage));
+    const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), std::string(DefaultLegacyCharset));
     std::vector<std::thread> threads;
     std::vector<int> found(4);
     for (int t = 0; t < 4; ++t) {
