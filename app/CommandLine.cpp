@@ -13,6 +13,7 @@
 #include "forms/Shell.h"
 #include "forms/TextControls.h"
 #include "rtl/FileNames.h"
+#include "rtl/FileRoutines.h"
 #include "rtl/ShownNames.h"
 
 #include <cerrno>
@@ -37,15 +38,12 @@ constexpr std::string_view StandardStreamName = "-"; // as the playlist: standar
 constexpr std::chrono::milliseconds GaugeInterval{250};
 constexpr int GaugeWidth = 40;
 
+// A message that cannot be written has nowhere else to go: it is dropped.
 void WriteAllTo(int fd, std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(written));
+    try {
+        WriteAll(fd, text);
+    } catch (const std::exception&) {
     }
 }
 
