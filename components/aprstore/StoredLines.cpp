@@ -1,5 +1,6 @@
 #include "aprstore/StoredLines.h"
 
+#include "aprstore/StorageTargets.h"
 #include "core/TextForm.h"
 #include "core/TypInfo.h"
 #include "rtl/AsciiText.h"
@@ -13,10 +14,8 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-// Values and lines are copied at most this long; the storage cuts there too.
-constexpr std::size_t CopyLimit = 255;
-
-std::string Cut(std::string_view text) { return std::string(text.substr(0, CopyLimit)); }
+// Values and lines are copied at most as long as the storage keeps them.
+std::string Cut(std::string_view text) { return std::string(text.substr(0, MaxStoredValueLength)); }
 
 
 std::size_t Indentation(std::string_view line) { return line.size() - TrimControlsLeft(line).size(); }
