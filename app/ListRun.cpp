@@ -1,5 +1,7 @@
 #include "ListRun.h"
 
+#include "ListOutput.h"
+
 #include "PlaylistLine.h"
 #include "ReadAhead.h"
 #include "TagFile.h"
@@ -183,7 +185,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         Say(host, TRunMessageKind::InputMissing, input);
         return result;
     }
-    if (toFile) {
+    // A FIFO or a device is written as it is named, and asks nothing.
+    const bool toFileProper = toFile && OutputKind(output) == TOutputKind::File;
+    if (toFileProper) {
         if (ExtractFileExt(output).empty()) {
             output += ".txt";
             host.SetOutputFileText(output);
@@ -199,11 +203,10 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         Say(host, TRunMessageKind::OpenFailed, input, errno);
         return result;
     }
-    TFileHandle outputFile;
+    TListOutput outputFile;
     int outputFd = options.OutputDescriptor;
     if (toFile) {
-        outputFile = OpenExclusiveForWriting(output, &playlistInfo);
-        if (!outputFile.Valid()) {
+        if (!outputFile.Open(output, playlistInfo)) {
             Say(host, TRunMessageKind::OpenFailed, output, errno);
             return result;
         }
@@ -313,11 +316,11 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         folder.Close();
         playlist.Close();
         writer.Flush();
-        outputFile.Close();
+        outputFile.Finish();
 
         host.SetStatusText(std::string(DoneStatusText));
         result.Completed = true;
-        if (toFile && host.ThenViewChecked() && !host.ShellOpen(result.OutputPath))
+        if (toFileProper && host.ThenViewChecked() && !host.ShellOpen(result.OutputPath))
             Say(host, TRunMessageKind::ViewFailed);
     }
     return result;

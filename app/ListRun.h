@@ -8,9 +8,11 @@
 //   - an empty input name, an empty output name, an input that does not exist:
 //     a message each, and the run stops;
 //   - an output name without an extension gets ".txt", written back to the host;
-//   - an existing output: the overwrite question; No stops the run;
+//   - an existing output: the overwrite question; No stops the run (neither for a
+//     FIFO or a character device, which are written as they are named);
 //   - the playlist opens for shared reading, the output for exclusive writing
-//     (never the playlist itself, by whatever name); failure: "open failed";
+//     (never the playlist itself, by whatever name; never a block device or a
+//     socket); failure: "open failed";
 //   - relative playlist lines are taken relative to the playlist's folder (when it
 //     can be entered; else the current one); gauge and wait cursor on; a first
 //     pass counts the lines;
@@ -19,8 +21,12 @@
 //     bytes at size - 128 when they begin with "TAG"), decode it by the options'
 //     tag encoding, and write the host's line for it with the line end (CR LF
 //     unless asked);
-//   - close everything, status "Готово!", view the output when asked, gauge and
-//     cursor off.
+//   - close everything, the new list put in the old one's place, status "Готово!",
+//     view the output when asked (a file, not a FIFO or device), gauge and cursor off.
+//
+// Unlike a text file emptied at its open, an existing list is left as it is until
+// the run ends: the new one is written beside it and renamed over it at the end
+// (ListOutput.h), so a run that ends on an error leaves the previous list whole.
 //
 // Listed files may be read ahead by a few threads (TListRunOptions::Jobs) while
 // the run takes their results in playlist order; a line naming the output or the

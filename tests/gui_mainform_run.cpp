@@ -153,11 +153,11 @@ TEST_F(MainFormRun, RunTimeErrorGoesToTheStandardReportWithEverythingRestored)
     Form->OutputFile()->SetText(Dir / "full.txt");
     PressList();
 
-    ASSERT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(Boxes[0].Caption, "Подтверждение");
-    EXPECT_EQ(Boxes[1].Text, "Disk full.");
-    EXPECT_EQ(Boxes[1].Caption, FApplication->Title());
-    EXPECT_EQ(Boxes[1].Flags, MB_ICONERROR);
+    // A device asks no overwrite question: the one box is the report.
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Disk full.");
+    EXPECT_EQ(Boxes[0].Caption, FApplication->Title());
+    EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
     EXPECT_FALSE(Form->ProgressBar1()->Visible());
     EXPECT_EQ(Screen->WaitCount(), 0);
     EXPECT_NE(Status(), "Готово!");

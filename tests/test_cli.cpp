@@ -737,3 +737,25 @@ TEST_F(CommandLine, TagOptionsOverrideTheSettingsFileWhoseBadValuesOnlyWarn)
     EXPECT_EQ(refused.Status, ExitUsage);
     EXPECT_EQ(refused.Out, "");
 }
+
+TEST_F(CommandLine, DevicesAndFifosAreWrittenAsNamedWithoutAQuestion)
+{
+    // Without a terminal an existing file would be refused with the question; these
+    // are written directly, and nothing named "null.txt" or "pipe.txt" appears.
+    const TOutcome null = Pendrel({"-o", "/dev/null", "music/list.m3u"});
+    EXPECT_EQ(null.Status, ExitAllRead);
+    EXPECT_EQ(null.Err, "");
+    ASSERT_EQ(::mkfifo((Dir / "pipe").c_str(), 0600), 0);
+    const int reader = ::open((Dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const TOutcome piped = Pendrel({"-o", "pipe", "music/list.m3u"});
+    EXPECT_EQ(piped.Status, ExitAllRead);
+    EXPECT_EQ(piped.Err, "");
+    char got[4096];
+    const ssize_t size = ::read(reader, got, sizeof got);
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), DefaultLines);
+    ::close(reader);
+    EXPECT_FALSE(Exists("pipe.txt"));
+    // A FIFO nobody reads fails at once instead of waiting for a reader.
+    EXPECT_EQ(Pendrel({"-o", "pipe", "music/list.m3u"}).Err,
+              "pendrel: Cannot open file \"pipe\": No such device or address\n");
+}

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +87,23 @@ int OpenDescriptorCount()
     ::closedir(fds);
     return count;
 }
+
+// A folder's entries but "." and "..", sorted.
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    if (dir)
+        ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 
 class ListRun : public testing::Test {
 protected:
@@ -377,13 +398,15 @@ TEST_F(ListRun, FullDiskEndsTheRunWithEverythingReleased)
         EXPECT_EQ(e.Message(), "Disk full");
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(Host.Events, (std::vector<std::string>{"box Файл \"" + Host.Output + "\" существует. Перезаписать?", "gauge on",
-                                                     "wait on", "gauge off", "wait off"}));
+    // A device is written as it is: no ".txt", no question.
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "gauge off", "wait off"}));
 }
 
 TEST_F(ListRun, ListedFileThatShrinksAfterItsSizeWasTakenIsReadBeyondEnd)
 {
     WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    WriteFileBytes(Host.Output, "previous list\r\n");
+    Host.Answers = {IDYES};
     Host.OnProgress = [this](int) { ASSERT_EQ(::truncate((Dir / "a.mp3").c_str(), 350), 0); };
     const int descriptors = OpenDescriptorCount();
     try {
@@ -398,6 +421,9 @@ TEST_F(ListRun, ListedFileThatShrinksAfterItsSizeWasTakenIsReadBeyondEnd)
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(Host.Events.back(), "wait off");
+    // The previous list byte for byte, and no temporary file beside it.
+    EXPECT_EQ(Output(), "previous list\r\n");
+    EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"a.mp3", "list.m3u", "out.txt"}));
 }
 
 TEST_F(ListRun, PlaylistOrOutputThatCannotBeOpened)
@@ -495,4 +521,129 @@ TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
     EXPECT_FALSE(RunList(host, toPlaylist).Completed);
     EXPECT_EQ(host.Boxes, std::vector<std::string>{OpenFailed + "-\""});
     ::close(intoPlaylist);
+}
+
+TEST_F(ListRun, PreviousListIsHeldLockedAndReadWhileTheNewOneIsWritten)
+{
+    // The previous list is itself a tagged file, listed by the playlist: the run
+    // reads it as it was, since the new list goes elsewhere until the end.
+    WriteMp3(Host.Output, {"previous", "", "", "", ""});
+    WritePlaylist(Host.Input, {Tagged("a.mp3"), "out.txt"});
+    Host.Answers = {IDYES};
+    bool lockRefused = false;
+    Host.OnProgress = [&](int) {
+        const int other = ::open(Host.Output.c_str(), O_RDONLY | O_CLOEXEC);
+        lockRefused = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(other);
+    };
+    EXPECT_TRUE(RunList(Host).Completed);
+    EXPECT_TRUE(lockRefused);
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|previous|" + Dir / "out.txt" + "\r\n");
+    EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"a.mp3", "list.m3u", "out.txt"}));
+}
+
+TEST_F(ListRun, FullFileSystemLeavesThePreviousListWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system for the test needs root";
+    const std::string small = Dir / "small";
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    if (::mount("pendrel-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct TUnmount {
+        std::string Path;
+        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    Host.Output = small + "/out.txt";
+    WriteFileBytes(Host.Output, "previous list\r\n");
+    // One file listed often enough for many times what the file system holds.
+    WritePlaylist(Host.Input, std::vector<std::string>(3000, Tagged("a.mp3")));
+    Host.Answers = {IDYES};
+    try {
+        RunList(Host);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), DiskFull);
+    }
+    EXPECT_EQ(ReadFileBytes(Host.Output), "previous list\r\n");
+    EXPECT_EQ(Entries(small), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(ListRun, ReplacedListKeepsModeAndLinkAndAHardLinkedOneIsWrittenInPlace)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    const std::string lines = "1|a.mp3|" + Dir / "a.mp3" + "\r\n";
+    WriteFileBytes(Dir / "real.txt", "previous\r\n");
+    ASSERT_EQ(::chmod((Dir / "real.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.txt", (Dir / "link.txt").c_str()), 0);
+    Host.Output = Dir / "link.txt";
+    Host.Answers = {IDYES};
+    EXPECT_TRUE(RunList(Host).Completed);
+    struct stat info {};
+    ASSERT_EQ(::lstat((Dir / "link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat((Dir / "real.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFileBytes(Dir / "real.txt"), lines);
+
+    // A rename would cut the other name off its list.
+    WriteFileBytes(Dir / "hard.txt", "previous\r\n");
+    ASSERT_EQ(::link((Dir / "hard.txt").c_str(), (Dir / "other.txt").c_str()), 0);
+    TFakeHost host;
+    host.Input = Host.Input;
+    host.Output = Dir / "hard.txt";
+    host.Answers = {IDYES};
+    EXPECT_TRUE(RunList(host).Completed);
+    EXPECT_EQ(ReadFileBytes(Dir / "other.txt"), lines);
+}
+
+TEST_F(ListRun, FifoAndCharacterDeviceAreWrittenAsTheyAreBlockDeviceAndSocketNever)
+{
+    WritePlaylist(Host.Input, {Tagged("a.mp3")});
+    const std::string lines = "1|a.mp3|" + Dir / "a.mp3" + "\r\n";
+    // Names without an extension: a file would be completed to "sink.txt", "pipe.txt".
+    ASSERT_EQ(::symlink("/dev/null", (Dir / "sink").c_str()), 0);
+    ASSERT_EQ(::mkfifo((Dir / "pipe").c_str(), 0600), 0);
+    const int reader = ::open((Dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    for (const std::string name : {"sink", "pipe"}) {
+        SCOPED_TRACE(name);
+        TFakeHost host;
+        host.Input = Host.Input;
+        host.Output = Dir / name;
+        host.View = true;
+        EXPECT_TRUE(RunList(host).Completed);
+        EXPECT_TRUE(host.Boxes.empty()); // no overwrite question
+        EXPECT_FALSE(FileExists(Dir / name + ".txt"));
+        EXPECT_TRUE(std::none_of(host.Events.begin(), host.Events.end(),
+                                 [](const std::string& event) { return event.starts_with("view"); }));
+    }
+    char got[4096];
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(::read(reader, got, sizeof got), 0))), lines);
+    ::close(reader);
+
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketName = Dir / "sock";
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.c_str(), socketName.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> refused = {socketName};
+    for (const char* disk : {"/dev/loop0", "/dev/sda", "/dev/vda", "/dev/nvme0n1"}) {
+        struct stat info {};
+        if (::stat(disk, &info) == 0 && S_ISBLK(info.st_mode)) {
+            refused.push_back(disk);
+            break;
+        }
+    }
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        TFakeHost host;
+        host.Input = Host.Input;
+        host.Output = name;
+        EXPECT_FALSE(RunList(host).Completed);
+        EXPECT_EQ(host.Boxes, std::vector<std::string>{OpenFailed + name + "\""});
+        EXPECT_FALSE(FileExists(name + ".txt"));
+    }
+    ::close(listener);
 }

@@ -73,7 +73,9 @@ TRunRecord RunWithJobs(const std::string& playlist, const std::string& output, i
         record.End = "error " + std::to_string(e.ErrorCode()) + " " + e.Message();
     }
     record.Events = std::move(host.Events);
-    record.Output = ReadFileBytes(output);
+    // A run that ends on an error leaves no list where there was none.
+    if (::access(output.c_str(), F_OK) == 0)
+        record.Output = ReadFileBytes(output);
     return record;
 }
 

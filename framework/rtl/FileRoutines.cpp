@@ -135,9 +135,10 @@ TFileHandle OpenSharedForReading(const std::string& name, struct stat& info)
     return file;
 }
 
-TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile)
+TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile, TOutputOpen how)
 {
-    TFileHandle file(OpenName(AT_FDCWD, name, O_WRONLY | O_CREAT | O_NONBLOCK, 0666));
+    const bool inPlace = how == TOutputOpen::CreateAndEmpty;
+    TFileHandle file(OpenName(AT_FDCWD, name, O_WRONLY | O_NONBLOCK | (inPlace ? O_CREAT : 0), 0666));
     if (!file.Valid())
         return file;
     const auto fail = [&file](int error) {
@@ -156,9 +157,11 @@ TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* 
     // that tells the user less.
     if (notThisFile && info.st_dev == notThisFile->st_dev && info.st_ino == notThisFile->st_ino)
         return fail(EBUSY);
-    if (!TakeLock(file.Fd(), LOCK_EX))
+    // A device is shared by the whole machine: a lock on it would only fail a second
+    // run writing to /dev/null beside this one.
+    if (!S_ISCHR(info.st_mode) && !TakeLock(file.Fd(), LOCK_EX))
         return fail(errno);
-    if (regular && ::ftruncate(file.Fd(), 0) != 0)
+    if (regular && inPlace && ::ftruncate(file.Fd(), 0) != 0)
         return fail(errno);
     const int flags = ::fcntl(file.Fd(), F_GETFL);
     if (flags < 0 || ::fcntl(file.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)

@@ -73,13 +73,20 @@ TFileHandle OpenRegularFile(int dirFd, const std::string& name, struct stat& inf
 // file system has no locks, the file opens unlocked.
 TFileHandle OpenSharedForReading(const std::string& name, struct stat& info);
 
+// What OpenExclusiveForWriting does with a regular file.
+enum class TOutputOpen {
+    CreateAndEmpty, // made when missing, emptied once it is locked: written in place
+    ExistingAsItIs, // only an existing file, left as it is: held while it is replaced
+};
+
 // Opens an output for writing without truncating, non-blocking (a FIFO without a
-// reader fails at once), takes an exclusive non-blocking flock, refuses the file
-// described by notThisFile (same device and inode: the file being read, whatever
-// name reaches it), and only then empties it. Regular files, character devices and
-// FIFOs with a reader are accepted; writes to the result block as usual. Invalid
-// handle on failure, and the file is then left as it was.
-TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile);
+// reader fails at once), refuses the file described by notThisFile (same device and
+// inode: the file being read, whatever name reaches it), takes an exclusive
+// non-blocking flock, and only then empties it when asked. Regular files, character
+// devices and FIFOs with a reader are accepted; writes to the result block as usual.
+// Invalid handle on failure, and the file is then left as it was.
+TFileHandle OpenExclusiveForWriting(const std::string& name, const struct stat* notThisFile,
+                                    TOutputOpen how = TOutputOpen::CreateAndEmpty);
 
 // A folder to open names relative to, as a working folder would be: invalid handle
 // when the folder cannot be entered (missing, no folder, no search permission).
