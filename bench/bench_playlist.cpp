@@ -5,7 +5,7 @@
 // turn in each round on the same warm files; the fastest run of each and the median
 // of the per-round ratios are printed (goal: extended within 1.1 of plain).
 //
-//   bench_playlist [--rounds N]
+//   bench_playlist [--rounds N] [--jobs N]   (--jobs 1: the serial run)
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "forms/MessageBox.h"
@@ -64,11 +64,15 @@ void WritePlaylistText(const std::string& path, const std::function<void(std::of
     }
 }
 
+int Jobs = 0; // the run's default: read ahead
+
 double TimeRun(const std::string& playlist, const std::string& output)
 {
     TBenchHost host(playlist, output);
+    TListRunOptions options;
+    options.Jobs = Jobs;
     const auto start = std::chrono::steady_clock::now();
-    const TListRunResult result = RunList(host);
+    const TListRunResult result = RunList(host, options);
     const auto stop = std::chrono::steady_clock::now();
     if (!result.Completed || result.TaggedCount != CorpusFiles || result.OpenFailures != 0) {
         std::fprintf(stderr, "run of %s failed\n", playlist.c_str());
@@ -88,8 +92,12 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int rounds = 11;
-    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0)
-        rounds = std::max(1, std::atoi(argv[2]));
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--jobs") == 0)
+            Jobs = std::max(0, std::atoi(argv[i + 1]));
+    }
 
     const TTempDir folder;
     const std::string& root = folder.Path();
@@ -129,7 +137,7 @@ int main(int argc, char** argv)
         extendedRatios.push_back(e / p);
         windowsRatios.push_back(w / p);
     }
-    std::printf("%d files, %d rounds\n", CorpusFiles, rounds);
+    std::printf("%d files, %d rounds, %s\n", CorpusFiles, rounds, Jobs == 1 ? "serial" : "reading ahead");
     std::printf("  plain playlist             %8.2f ms\n", fastestPlain * 1e3);
     std::printf("  extended playlist          %8.2f ms\n", fastestExtended * 1e3);
     std::printf("  written on Windows         %8.2f ms\n", fastestWindows * 1e3);
