@@ -261,7 +261,7 @@ TRunOptions ReadCommandLineRunOptions()
     std::vector<std::string> warnings;
     TRunOptions options = ReadRunOptions(ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"), warnings);
     for (const std::string& warning : warnings)
-        WriteError("warning: " + warning);
+        WriteError("warning: " + EscapeControls(warning));
     return options;
 }
 
@@ -344,7 +344,7 @@ int RunCommandLine(int argc, char** argv)
                 std::string warning = remembered.Warning;
                 if (warning.ends_with('.'))
                     warning.pop_back();
-                WriteError("warning: " + warning + " (the built-in default is used instead)");
+                WriteError("warning: " + EscapeControls(warning) + " (the built-in default is used instead)");
             }
         } catch (const std::exception& e) {
             WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),

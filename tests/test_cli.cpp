@@ -759,3 +759,17 @@ TEST_F(CommandLine, DevicesAndFifosAreWrittenAsNamedWithoutAQuestion)
     EXPECT_EQ(Pendrel({"-o", "pipe", "music/list.m3u"}).Err,
               "pendrel: Cannot open file \"pipe\": No such device or address\n");
 }
+
+TEST_F(CommandLine, SettingsWarningsReachTheTerminalEscaped)
+{
+    // The warning names the settings file, here in a folder whose name is hostile.
+    const std::string folder = Dir / "config\x1b[2J";
+    ::mkdir(folder.c_str(), 0700);
+    WriteFileBytes(folder + "/pendrel.INI", "[TMainForm]\r\nFmtTitle.Text=''%d''broken\r\n");
+    TInvocation call;
+    call.Env["XDG_CONFIG_HOME"] = folder;
+    const TOutcome run = Pendrel({"-o", "-", "music/list.m3u"}, call);
+    EXPECT_EQ(run.Status, ExitAllRead);
+    EXPECT_NE(run.Err.find("config\\x1b[2J/pendrel.INI, line 2"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << run.Err;
+}
