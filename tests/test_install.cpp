@@ -230,10 +230,11 @@ TEST_F(Install, MetainfoListsTheProgramForSoftwareCentres)
     EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
 }
 
+// Sanitizer, fuzz and debug builds go without the hardening flags: there is
+// nothing to check in them, so the check exists only where the flags were given.
+#if PENDREL_HARDENED
 TEST_F(Install, ProgramIsBuiltHardened)
 {
-    if (!PENDREL_HARDENED)
-        GTEST_SKIP() << "a sanitizer, fuzz or debug build goes without the hardening flags";
     if (!HaveTool("readelf"))
         GTEST_SKIP() << "readelf is not installed (Debian: binutils)";
     const std::string program = (Prefix / "bin/pendrel").string();
@@ -248,6 +249,7 @@ TEST_F(Install, ProgramIsBuiltHardened)
     EXPECT_NE(symbols.Out.find("_chk@"), std::string::npos) << symbols.Out;
     EXPECT_NE(symbols.Out.find("__stack_chk_fail"), std::string::npos);
 }
+#endif
 
 TEST_F(Install, ManualPageRendersWithoutWarnings)
 {
