@@ -122,17 +122,22 @@ std::string Shown(std::string_view name)
 std::string CommandLineText(const TRunMessage& message)
 {
     switch (message.Kind) {
-    case TRunMessageKind::NoInput: return Tr("No input file given!");
-    case TRunMessageKind::NoOutput: return Tr("No output file given!");
-    case TRunMessageKind::InputMissing: return Substitute(Tr("File \"%s\" not found!"), Shown(message.Name));
-    case TRunMessageKind::Overwrite: return Substitute(Tr("File \"%s\" exists. Overwrite?"), Shown(message.Name));
+    case TRunMessageKind::NoInput:
+        return Tr("No input file given!");
+    case TRunMessageKind::NoOutput:
+        return Tr("No output file given!");
+    case TRunMessageKind::InputMissing:
+        return Substitute(Tr("File \"%s\" not found!"), Shown(message.Name));
+    case TRunMessageKind::Overwrite:
+        return Substitute(Tr("File \"%s\" exists. Overwrite?"), Shown(message.Name));
     case TRunMessageKind::OpenFailed: {
         std::string text = Substitute(Tr("Cannot open file \"%s\""), Shown(message.Name));
         if (message.Error != 0)
             text += std::string(": ") + std::strerror(message.Error);
         return text;
     }
-    case TRunMessageKind::ViewFailed: return Tr("Cannot open the output file for viewing!");
+    case TRunMessageKind::ViewFailed:
+        return Tr("Cannot open the output file for viewing!");
     }
     return {};
 }

@@ -16,10 +16,10 @@
 #include <string>
 
 // Exit statuses.
-inline constexpr int ExitAllRead = 0;     // the list was written, every listed file read
-inline constexpr int ExitFailed = 1;      // the run did not start, or ended on an error
-inline constexpr int ExitUsage = 2;       // the arguments could not be understood
-inline constexpr int ExitSomeUnread = 3;  // the list was written, some files could not be opened
+inline constexpr int ExitAllRead = 0;    // the list was written, every listed file read
+inline constexpr int ExitFailed = 1;     // the run did not start, or ended on an error
+inline constexpr int ExitUsage = 2;      // the arguments could not be understood
+inline constexpr int ExitSomeUnread = 3; // the list was written, some files could not be opened
 
 // The main window's five remembered fields, with the window's design values.
 struct TRememberedFields {
@@ -57,4 +57,3 @@ TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& re
 
 // The whole command line; returns the exit status.
 int RunCommandLine(int argc, char** argv);
-

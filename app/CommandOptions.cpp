@@ -17,7 +17,7 @@ constexpr const char* ProgramName = "pendrel";
 using TApplyOption = bool (*)(TCommandLineOptions& options, const char* value, std::string& error);
 
 struct TOptionRow {
-    char Short;        // 0: long only
+    char Short; // 0: long only
     const char* Long;
     const char* Value; // the value's name in --help; nullptr for a flag
     const char* Help;  // its lines in --help, "\n" between them
@@ -30,17 +30,29 @@ constexpr TOptionRow OptionRows[] = {
      "the output file; \"-\" writes to standard output\n"
      "(default: the window's remembered output file,\n"
      "else standard output)",
-     [](TCommandLineOptions& o, const char* v, std::string&) { o.Output = v; return true; }},
+     [](TCommandLineOptions& o, const char* v, std::string&) {
+         o.Output = v;
+         return true;
+     }},
     {'f', "format", "FMT",
      "the line format (default: the window's remembered format,\n"
      "else \"%4d. %1:s - %2:s\")",
-     [](TCommandLineOptions& o, const char* v, std::string&) { o.Format = v; return true; }},
+     [](TCommandLineOptions& o, const char* v, std::string&) {
+         o.Format = v;
+         return true;
+     }},
     {0, "trim", nullptr, "remove blanks and control characters around tag fields",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Trim = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Trim = true;
+         return true;
+     }},
     {0, "keep-spaces", nullptr,
      "keep them (default: the window's remembered choice,\n"
      "else --trim)",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Trim = false; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Trim = false;
+         return true;
+     }},
     {0, "line-end", "crlf|lf", "end each line with CR LF (the default) or LF alone",
      [](TCommandLineOptions& o, const char* v, std::string& error) {
          if (std::strcmp(v, "crlf") == 0)
@@ -93,17 +105,32 @@ constexpr TOptionRow OptionRows[] = {
          return true;
      }},
     {'y', "yes", nullptr, "overwrite an existing output file without asking",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Yes = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Yes = true;
+         return true;
+     }},
     {0, "view", nullptr, "open the list with the desktop's default program when done",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.View = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.View = true;
+         return true;
+     }},
     {'q', "quiet", nullptr,
      "no progress bar (it is drawn only when standard error is\n"
      "a terminal, and not when the list itself goes to one)",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Quiet = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Quiet = true;
+         return true;
+     }},
     {'h', "help", nullptr, "print this help and exit",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Help = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Help = true;
+         return true;
+     }},
     {'V', "version", nullptr, "print the version and exit",
-     [](TCommandLineOptions& o, const char*, std::string&) { o.Version = true; return true; }},
+     [](TCommandLineOptions& o, const char*, std::string&) {
+         o.Version = true;
+         return true;
+     }},
     // Only as the first argument (WindowRequest); anywhere else it is a mistake.
     {0, "window", nullptr, nullptr,
      [](TCommandLineOptions&, const char*, std::string& error) {
@@ -291,7 +318,8 @@ remembered output file, the list goes to standard output. A PLAYLIST of - is rea
 from standard input, its relative names taken from the current folder.
 
 Options:
-)" + options + R"(
+)" + options +
+           R"(
 Long options may be shortened to any unique beginning (--out for --output).
 
 Exit status:

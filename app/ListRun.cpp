@@ -141,12 +141,18 @@ int RunMessageFlags(TRunMessageKind kind)
 std::string RunMessageText(const TRunMessage& message)
 {
     switch (message.Kind) {
-    case TRunMessageKind::NoInput: return "Не задан входной файл!";
-    case TRunMessageKind::NoOutput: return "Не задан выходной файл!";
-    case TRunMessageKind::InputMissing: return "Файл" + Quoted(message.Name, true) + "не найден!";
-    case TRunMessageKind::Overwrite: return "Файл" + Quoted(message.Name, true) + "существует. Перезаписать?";
-    case TRunMessageKind::OpenFailed: return "Ошибка открытия файла" + Quoted(message.Name, false);
-    case TRunMessageKind::ViewFailed: return "Ошибка открытия выходного файла для его просмотра!";
+    case TRunMessageKind::NoInput:
+        return "Не задан входной файл!";
+    case TRunMessageKind::NoOutput:
+        return "Не задан выходной файл!";
+    case TRunMessageKind::InputMissing:
+        return "Файл" + Quoted(message.Name, true) + "не найден!";
+    case TRunMessageKind::Overwrite:
+        return "Файл" + Quoted(message.Name, true) + "существует. Перезаписать?";
+    case TRunMessageKind::OpenFailed:
+        return "Ошибка открытия файла" + Quoted(message.Name, false);
+    case TRunMessageKind::ViewFailed:
+        return "Ошибка открытия выходного файла для его просмотра!";
     }
     return {};
 }

@@ -71,8 +71,8 @@ enum class TRunMessageKind {
 
 struct TRunMessage {
     TRunMessageKind Kind;
-    std::string Name;  // the file it is about, as given; empty when it names none
-    int Error = 0;     // OpenFailed: the errno of the failed open (0: none known)
+    std::string Name; // the file it is about, as given; empty when it names none
+    int Error = 0;    // OpenFailed: the errno of the failed open (0: none known)
 };
 
 // Everything the run asks of its front end. The gauge, cursor and status calls do

@@ -1,7 +1,7 @@
 #include "Messages.h"
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 
 #include <libintl.h>
 #include <sys/stat.h>

@@ -43,8 +43,8 @@ bool IsAsciiLetter(char c)
 // their separators round would name a file here that the line never meant.
 bool NamesAnotherSystem(std::string_view name)
 {
-    const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':'
-                       && (name[2] == '\\' || name[2] == '/');
+    const bool drive =
+        name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
     return drive || name.starts_with("\\\\");
 }
 
@@ -67,9 +67,8 @@ TUrlForm ParseUrl(const std::string& line, std::string& path)
     if (line.empty() || !IsAsciiLetter(line[0]))
         return TUrlForm::NotUrl;
     std::size_t end = 1;
-    while (end < line.size()
-           && (IsAsciiLetter(line[end]) || (line[end] >= '0' && line[end] <= '9') || line[end] == '+'
-               || line[end] == '-' || line[end] == '.'))
+    while (end < line.size() && (IsAsciiLetter(line[end]) || (line[end] >= '0' && line[end] <= '9') ||
+                                 line[end] == '+' || line[end] == '-' || line[end] == '.'))
         ++end;
     if (line.compare(end, 3, "://") != 0)
         return TUrlForm::NotUrl;
@@ -112,8 +111,8 @@ bool DecodeFromCharset(const std::string& bytes, const std::string& charset, std
     std::size_t inLeft = bytes.size();
     char* out = text.data();
     std::size_t outLeft = text.size();
-    bool done = ::iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)
-                && ::iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    bool done = ::iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                ::iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
     ::iconv_close(converter);
     text.resize(text.size() - outLeft);
     return done && inLeft == 0;
@@ -165,8 +164,9 @@ public:
     }
     void Sort()
     {
-        std::sort(FEntries.begin(), FEntries.end(),
-                  [this](const TEntry& a, const TEntry& b) { return Key(a) < Key(b); });
+        std::sort(FEntries.begin(), FEntries.end(), [this](const TEntry& a, const TEntry& b) {
+            return Key(a) < Key(b);
+        });
     }
     std::size_t Bytes() const { return FText.capacity() + FEntries.capacity() * sizeof(TEntry); }
 
@@ -187,10 +187,7 @@ private:
         bool operator()(std::string_view key, const TEntry& a) const { return key < Listing->Key(a); }
     };
     std::string_view Key(const TEntry& e) const { return std::string_view(FText).substr(e.KeyOffset, e.KeyLength); }
-    std::string_view Name(const TEntry& e) const
-    {
-        return std::string_view(FText).substr(e.NameOffset, e.NameLength);
-    }
+    std::string_view Name(const TEntry& e) const { return std::string_view(FText).substr(e.NameOffset, e.NameLength); }
 
     std::string FText;
     std::vector<TEntry> FEntries;
@@ -387,8 +384,8 @@ bool TPlaylistLineResolver::MatchCase(const std::string& name, std::string& matc
         std::string entry = part;
         if (last) {
             struct stat info {};
-            if (!literal && ::fstatat(currentFd, part.c_str(), &info, 0) != 0
-                && (errno != ENOENT || !MatchInFolder(*FCache, currentFd, part, entry)))
+            if (!literal && ::fstatat(currentFd, part.c_str(), &info, 0) != 0 &&
+                (errno != ENOENT || !MatchInFolder(*FCache, currentFd, part, entry)))
                 return false;
             matched += entry;
             return true;

@@ -45,7 +45,9 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
 {
     try {
         for (int i = 0; i < readers; ++i) {
-            auto body = [this, i] { ReaderMain(i); };
+            auto body = [this, i] {
+                ReaderMain(i);
+            };
             FThreads.push_back(start ? start(body) : std::thread(body));
         }
     } catch (...) {

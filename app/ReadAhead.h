@@ -98,7 +98,7 @@ private:
     alignas(64) std::uint64_t FTurn = 0; // the next item the consumer takes
     std::uint64_t FNotified = 0;         // publications the readers were woken for
     bool FSourceEnded = false;
-    std::uint64_t FEndSeenAt = 0;        // the turn at which the source's end was met
+    std::uint64_t FEndSeenAt = 0; // the turn at which the source's end was met
     std::exception_ptr FSourceError;
     std::vector<std::thread> FThreads;
 };

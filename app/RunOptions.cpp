@@ -62,8 +62,8 @@ bool ParseTagEncoding(std::string_view text, TTagEncoding& encoding, std::string
         parsed.Mode = TTagEncodingMode::Auto;
     } else if (Same(text, RawKeyword)) {
         parsed.Mode = TTagEncodingMode::Raw;
-    } else if (text.size() > AutoKeyword.size() && Same(text.substr(0, AutoKeyword.size()), AutoKeyword)
-               && text[AutoKeyword.size()] == ':') {
+    } else if (text.size() > AutoKeyword.size() && Same(text.substr(0, AutoKeyword.size()), AutoKeyword) &&
+               text[AutoKeyword.size()] == ':') {
         parsed.Mode = TTagEncodingMode::Auto;
         if (!ReadCharset(text.substr(AutoKeyword.size() + 1), parsed.Charset, error))
             return false;

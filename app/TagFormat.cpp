@@ -66,10 +66,7 @@ bool IsDigit(char c) noexcept
 // since a "*" moves the same counter that the type later reads.
 class TDirectiveReader {
 public:
-    TDirectiveReader(std::string_view format, const TTagArgs& args) noexcept
-        : FFormat(format), FArgs(args)
-    {
-    }
+    TDirectiveReader(std::string_view format, const TTagArgs& args) noexcept : FFormat(format), FArgs(args) {}
 
     std::size_t Pos() const noexcept { return FPos; }
     void SetPos(std::size_t pos) noexcept { FPos = pos; }
@@ -274,11 +271,8 @@ std::string BuildLine(std::string_view format, const TTagArgs& args)
 TTagFields SplitTagBlock(std::string_view block) noexcept
 {
     return TTagFields{
-        Field(block, TitlePlace),
-        Field(block, ArtistPlace),
-        Field(block, AlbumPlace),
-        Field(block, YearPlace),
-        Field(block, CommentPlace),
+        Field(block, TitlePlace), Field(block, ArtistPlace),  Field(block, AlbumPlace),
+        Field(block, YearPlace),  Field(block, CommentPlace),
     };
 }
 
@@ -334,10 +328,12 @@ bool FormatUsesPath(std::string_view format) noexcept
 
 namespace {
 
-std::string FormatFields(std::string_view format, const TTagFields& fields, std::int32_t number,
-                         std::string_view path, bool trim, bool countCharacters) noexcept
+std::string FormatFields(std::string_view format, const TTagFields& fields, std::int32_t number, std::string_view path,
+                         bool trim, bool countCharacters) noexcept
 {
-    auto choose = [trim](std::string_view raw) { return CondValue(trim, Trim(raw), raw); };
+    auto choose = [trim](std::string_view raw) {
+        return CondValue(trim, Trim(raw), raw);
+    };
 
     TTagArgs args;
     args.Number = number;
@@ -360,14 +356,14 @@ std::string FormatFields(std::string_view format, const TTagFields& fields, std:
 
 } // namespace
 
-std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
-                          std::string_view path, bool trim) noexcept
+std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number, std::string_view path,
+                          bool trim) noexcept
 {
     return FormatFields(format, SplitTagBlock(block), number, path, trim, false);
 }
 
-std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number,
-                          std::string_view path, bool trim) noexcept
+std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number, std::string_view path,
+                          bool trim) noexcept
 {
     const TTagFields fields{tag.Title, tag.Artist, tag.Album, tag.Year, tag.Comment};
     return FormatFields(format, fields, number, path, trim, !tag.Raw);

@@ -124,9 +124,9 @@ bool FormatUsesPath(std::string_view format) noexcept;
 // The whole line for one tag: cuts the block, keeps trimmed or raw fields as trim
 // says, splits the path at its last "/" or "\" into folder (with the separator) and
 // file name, and formats. FailedLine when formatting fails.
-std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number,
-                          std::string_view path, bool trim) noexcept;
+std::string FormatTagLine(std::string_view format, std::string_view block, std::int32_t number, std::string_view path,
+                          bool trim) noexcept;
 
 // The same for a tag already read into fields, counted as the tag text says.
-std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number,
-                          std::string_view path, bool trim) noexcept;
+std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number, std::string_view path,
+                          bool trim) noexcept;

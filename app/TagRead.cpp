@@ -183,10 +183,9 @@ void TMainForm::ReadRunOptions()
     std::vector<std::string> warnings;
     FRunOptions = ::ReadRunOptions(store->IniFileName(), warnings);
     for (std::string& warning : warnings) {
-        const bool known = std::find(FReportedWarnings.begin(), FReportedWarnings.end(), warning)
-                               != FReportedWarnings.end()
-                        || std::find(FPendingWarnings.begin(), FPendingWarnings.end(), warning)
-                               != FPendingWarnings.end();
+        const bool known =
+            std::find(FReportedWarnings.begin(), FReportedWarnings.end(), warning) != FReportedWarnings.end() ||
+            std::find(FPendingWarnings.begin(), FPendingWarnings.end(), warning) != FPendingWarnings.end();
         if (!known)
             FPendingWarnings.push_back(std::move(warning));
     }

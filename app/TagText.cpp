@@ -19,8 +19,7 @@ constexpr std::size_t TrackNumberOffset = 29;
 
 bool IsTrackNumberComment(std::string_view comment)
 {
-    return comment.size() > TrackNumberOffset && comment[TrackMarkOffset] == '\0'
-        && comment[TrackNumberOffset] != '\0';
+    return comment.size() > TrackNumberOffset && comment[TrackMarkOffset] == '\0' && comment[TrackNumberOffset] != '\0';
 }
 
 void Reset(iconv_t descriptor)

@@ -39,7 +39,9 @@ class TCorpus {
 public:
     TCorpus()
     {
-        const auto name = [](int i) { return "mp3/" + std::to_string(i) + ".mp3"; };
+        const auto name = [](int i) {
+            return "mp3/" + std::to_string(i) + ".mp3";
+        };
         WriteTaggedFiles(Folder.Path(), CorpusFiles, AudioBytes, name, [](int i) {
             return TBenchTag{"Title " + std::to_string(i), "Artist", "Album", "1997", "", '\xFF'};
         });
@@ -104,8 +106,7 @@ int RunProcess(const std::vector<std::string>& argv, const fs::path& stdoutPath)
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -216,10 +217,18 @@ void WholeRuns(benchmark::internal::Benchmark* bench, int repetitions)
     bench->ComputeStatistics("min", Fastest);
 }
 
-BENCHMARK(MinimalLoop)->Apply([](auto* b) { WholeRuns(b, 12); });
-BENCHMARK(PendrelRun)->Apply([](auto* b) { WholeRuns(b, 12); });
-BENCHMARK(TagTool)->Apply([](auto* b) { WholeRuns(b, 6); });
-BENCHMARK(PendrelStart)->Apply([](auto* b) { WholeRuns(b, 12); });
+BENCHMARK(MinimalLoop)->Apply([](auto* b) {
+    WholeRuns(b, 12);
+});
+BENCHMARK(PendrelRun)->Apply([](auto* b) {
+    WholeRuns(b, 12);
+});
+BENCHMARK(TagTool)->Apply([](auto* b) {
+    WholeRuns(b, 6);
+});
+BENCHMARK(PendrelStart)->Apply([](auto* b) {
+    WholeRuns(b, 12);
+});
 BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 class TRatioReporter : public TFastestReporter {
@@ -268,7 +277,9 @@ int main(int argc, char** argv)
 {
     TRatioReporter reporter;
     // The corpus is made before the first timing, not inside it.
-    if (RunBenchmarks(argc, argv, reporter, [] { Corpus(); }) != 0)
+    if (RunBenchmarks(argc, argv, reporter, [] {
+            Corpus();
+        }) != 0)
         return 1;
     reporter.PrintRatios();
     return 0;

@@ -74,7 +74,9 @@ void MakeCorpus(const std::string& root)
 
 void MakePlaylist(const std::string& path, int lines)
 {
-    WriteBenchPlaylist(path, lines, [](int i) { return FileName(i % CorpusFiles); });
+    WriteBenchPlaylist(path, lines, [](int i) {
+        return FileName(i % CorpusFiles);
+    });
 }
 
 double TimeEngine(const std::string& playlist, const std::string& output)

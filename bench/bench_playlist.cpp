@@ -107,7 +107,9 @@ int main(int argc, char** argv)
     const std::string plain = root + "/plain.m3u";
     const std::string extended = root + "/extended.m3u";
     const std::string windows = root + "/windows.m3u";
-    WritePlaylistText(plain, [](std::ofstream& out, int i) { out << FileName(i) << "\r\n"; });
+    WritePlaylistText(plain, [](std::ofstream& out, int i) {
+        out << FileName(i) << "\r\n";
+    });
     WritePlaylistText(extended, [](std::ofstream& out, int i) {
         if (i == 0)
             out << "#EXTM3U\r\n";
@@ -116,7 +118,9 @@ int main(int argc, char** argv)
     WritePlaylistText(windows, [](std::ofstream& out, int i) {
         std::string name = FileName(i);
         std::replace(name.begin(), name.end(), '/', '\\');
-        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::toupper(c); });
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+            return std::toupper(c);
+        });
         out << "#EXTINF:215,Artist - Title " << i << "\r\n" << name << "\r\n";
     });
     const std::string output = root + "/out.txt";

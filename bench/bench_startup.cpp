@@ -11,8 +11,8 @@
 #include "TagRead.h"
 
 #include "forms/Application.h"
-#include "support/BenchSupport.h"
 #include "qt/QtPeers.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

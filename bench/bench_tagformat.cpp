@@ -75,7 +75,8 @@ void Snprintf(benchmark::State& state)
     std::int32_t number = 0;
     for (auto _ : state) {
         char buffer[256];
-        const int length = std::snprintf(buffer, sizeof buffer, "%4d. %s - %s", ++number, artist.c_str(), title.c_str());
+        const int length =
+            std::snprintf(buffer, sizeof buffer, "%4d. %s - %s", ++number, artist.c_str(), title.c_str());
         std::string line(buffer, static_cast<std::size_t>(length));
         benchmark::DoNotOptimize(line);
     }

@@ -56,10 +56,11 @@ void MakeCorpus(const std::string& root, bool cyrillic)
     ::mkdir((root + "/m").c_str(), 0700);
     for (int i = 0; i < CorpusFiles; ++i) {
         const std::string number = std::to_string(i);
-        std::string bytes = Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, title + number)),
-                                         Id3v2Frame(3, "TPE1", TextBody(Id3Latin1, artist)),
-                                         Id3v2Frame(3, "TYER", TextBody(Id3Latin1, "1999"))},
-                                32);
+        std::string bytes = Id3v2Tag(3,
+                                     {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, title + number)),
+                                      Id3v2Frame(3, "TPE1", TextBody(Id3Latin1, artist)),
+                                      Id3v2Frame(3, "TYER", TextBody(Id3Latin1, "1999"))},
+                                     32);
         bytes.append(300, '\x55');
         bytes += TagBytes(TBenchTag{title + number, artist, "Album", "1999", "", '\x0c'});
         WriteBenchFile(root + "/" + FileName(i), bytes);

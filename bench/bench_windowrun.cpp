@@ -32,7 +32,9 @@ std::string Folder;
 
 void MakeCorpus()
 {
-    const auto name = [](int i) { return "t" + std::to_string(i) + ".mp3"; };
+    const auto name = [](int i) {
+        return "t" + std::to_string(i) + ".mp3";
+    };
     WriteTaggedFiles(Folder, CorpusFiles, 300, name, [](int i) {
         return TBenchTag{"Title " + std::to_string(i), "Artist " + std::to_string(i % 97), "Album", "1997", "", '\xff'};
     });

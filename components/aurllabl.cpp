@@ -25,8 +25,9 @@ void RegisterAutoURLLabelCursor()
 
 const TClassInfo& TAutoURLLabel::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TAutoURLLabel, TCustomLabel>("TAutoURLLabel").String("URL", &TAutoURLLabel::URL, &TAutoURLLabel::SetURL).Build();
+    static const TClassInfo info = TClassBuilder<TAutoURLLabel, TCustomLabel>("TAutoURLLabel")
+                                       .String("URL", &TAutoURLLabel::URL, &TAutoURLLabel::SetURL)
+                                       .Build();
     return info;
 }
 

@@ -33,9 +33,9 @@ TParse Parse(const std::vector<std::string>& args)
 
 bool Same(const TCommandLineOptions& a, const TCommandLineOptions& b)
 {
-    return a.Playlist == b.Playlist && a.Output == b.Output && a.Format == b.Format && a.Trim == b.Trim
-        && a.Yes == b.Yes && a.View == b.View && a.Quiet == b.Quiet && a.Help == b.Help && a.Version == b.Version
-        && a.LineEnd == b.LineEnd;
+    return a.Playlist == b.Playlist && a.Output == b.Output && a.Format == b.Format && a.Trim == b.Trim &&
+           a.Yes == b.Yes && a.View == b.View && a.Quiet == b.Quiet && a.Help == b.Help && a.Version == b.Version &&
+           a.LineEnd == b.LineEnd;
 }
 
 std::vector<std::string> Spelled(const TCommandLineOptions& options, bool shortForm)

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default: {
             // The four types the registry writes most, or any 32-bit type number.
-            const int type = input.ConsumeBool() ? input.ConsumeIntegralInRange(RegString, RegDword)
-                                                 : input.ConsumeIntegral<int>();
+            const int type =
+                input.ConsumeBool() ? input.ConsumeIntegralInRange(RegString, RegDword) : input.ConsumeIntegral<int>();
             std::string bytes = type == RegDword && input.ConsumeBool() ? input.ConsumeBytesAsString(4)
                                                                         : input.ConsumeRandomLengthString(64);
             const TRegValue put{name, type, bytes};

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const bool registered = (RegisterClass(TGadget::StaticClass()), true);
     (void)registered;
 
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TFakeStore store;
     for (TGadget* g : {form.Form, form.G1(), form.G2(), form.P1(), form.G3()})
         store.Entry(g, {"Text", "Lines", "Notes", "FileName", "Items", "Extra", "Glyph", "Mode", "Checked", "Font"});
-    auto readBinary = [&](const std::string&) { return digits; };
+    auto readBinary = [&](const std::string&) {
+        return digits;
+    };
     try {
         RestoreStoredLines(form.Form, stored, store.Props(), readBinary);
     } catch (const Exception&) {

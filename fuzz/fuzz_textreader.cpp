@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckReader(fd, bufferSize, expected);
     } else {
         for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                 std::size_t{64}, size - 1, size, size + 1})
+                                             std::size_t{64}, size - 1, size, size + 1})
             CheckReader(fd, bufferSize, expected);
     }
     CheckReader(fd, 64 * 1024, expected);

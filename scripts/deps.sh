@@ -24,4 +24,5 @@ PENDREL_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl1-mesa-dev qt6-q
   fonts-dejavu-core xdg-utils pkg-config libtag1-dev gettext)
 # What the test suite needs besides.
 PENDREL_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth desktop-file-utils man-db dpkg-dev qt6-translations-l10n lintian appstream libc-l10n)
+  xvfb xauth desktop-file-utils man-db dpkg-dev qt6-translations-l10n lintian appstream libc-l10n
+  clang-format)

@@ -34,6 +34,11 @@ suite() {
   echo "== $name suite: ${count:-0} tests run, $skipped skipped"
 }
 
+echo "== format (.clang-format)"
+# The tree keeps one style: a file that clang-format would change fails the run.
+find "$root/app" "$root/framework" "$root/components" "$root/resources" "$root/tests" "$root/bench" \
+  "$root/fuzz" -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+
 suite plain build 300 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_SANITIZE=OFF -DPENDREL_BENCH=ON
 suite sanitizer build-asan 600 -DCMAKE_BUILD_TYPE=Debug -DPENDREL_SANITIZE=ON -DPENDREL_BENCH=OFF
 

@@ -8,8 +8,8 @@
 #include "forms/Containers.h"
 #include "forms/ShadowLabel.h"
 #include "forms/Shapes.h"
-#include "qt/QtPeers.h"
 #include "qt/QtPaint.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,14 +54,10 @@ struct TAboutRow {
 };
 
 const TAboutRow AboutTable[] = {
-    {"Panel1", "TPanel", "AboutBox", 8, 8, 273, 161},
-    {"ProgramIcon", "TImage", "Panel1", 19, 9, 36, 40},
-    {"Bevel1", "TBevel", "Panel1", 69, 5, 198, 54},
-    {"ProductName", "TLabel", "Panel1", 78, 6, 183, 48},
-    {"Bevel2", "TBevel", "Panel1", 74, 78, 125, 34},
-    {"Version", "TLabel", "Panel1", 103, 87, 73, 16},
-    {"MyMail", "TAutoURLLabel", "Panel1", 79, 120, 114, 13},
-    {"RxLabel1", "TShadowLabel", "Panel1", 27, 142, 219, 14},
+    {"Panel1", "TPanel", "AboutBox", 8, 8, 273, 161},        {"ProgramIcon", "TImage", "Panel1", 19, 9, 36, 40},
+    {"Bevel1", "TBevel", "Panel1", 69, 5, 198, 54},          {"ProductName", "TLabel", "Panel1", 78, 6, 183, 48},
+    {"Bevel2", "TBevel", "Panel1", 74, 78, 125, 34},         {"Version", "TLabel", "Panel1", 103, 87, 73, 16},
+    {"MyMail", "TAutoURLLabel", "Panel1", 79, 120, 114, 13}, {"RxLabel1", "TShadowLabel", "Panel1", 27, 142, 219, 14},
     {"OKButton", "TButton", "AboutBox", 111, 180, 75, 25},
 };
 
@@ -250,8 +246,12 @@ TEST(ShadowLabel, PaintsTheShadowBelowAndRight)
                     found |= QRect(x, y, 1, 1);
         return found;
     };
-    const QRect ink = box([](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; });
-    const QRect shade = box([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; });
+    const QRect ink = box([](const QColor& c) {
+        return c.red() < 60 && c.green() < 60 && c.blue() < 60;
+    });
+    const QRect shade = box([](const QColor& c) {
+        return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+    });
     ASSERT_FALSE(ink.isEmpty());
     ASSERT_FALSE(shade.isEmpty());
     // Edges blur by a pixel; the shadow still reaches past the text right and below

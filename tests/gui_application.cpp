@@ -10,10 +10,10 @@
 #include "forms/Screen.h"
 #include "forms/Shell.h"
 #include "forms/TextControls.h"
+#include "qt/QtPeers.h"
 #include "rtl/Exceptions.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -151,8 +151,8 @@ TEST(ScreenMessageBox, IsModalOwnerlessPlainTextAndGivesTheButtonPressed)
     };
 
     answerWith(QMessageBox::No);
-    EXPECT_EQ(ShowScreenMessageBox({"Файл \"<b>x</b>\" существует. Перезаписать?", "Подтверждение",
-                                    MB_ICONQUESTION + MB_YESNO}),
+    EXPECT_EQ(ShowScreenMessageBox(
+                  {"Файл \"<b>x</b>\" существует. Перезаписать?", "Подтверждение", MB_ICONQUESTION + MB_YESNO}),
               IDNO);
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(seen.format, Qt::PlainText);
@@ -185,7 +185,7 @@ TEST(WaitCursor, NestsAndRestoresOnlyAtTheOutermostStop)
     EXPECT_EQ(shape(), static_cast<int>(Qt::WaitCursor));
     StopWait();
     EXPECT_EQ(shape(), -1);
-    StopWait();  // one stop too many changes nothing
+    StopWait(); // one stop too many changes nothing
     EXPECT_EQ(Screen->WaitCount(), 0);
     EXPECT_EQ(shape(), -1);
 
@@ -231,15 +231,15 @@ TEST_F(ApplicationObject, HintsGiveTheTooltipTheShortPartAndTheApplicationTheLon
     application.SetOnHint(TNotifyEvent::Make<&THintProbe::Hinted>(&probe));
 
     EXPECT_EQ(WidgetOf(picker)->toolTip(), QString("Выбор файла"));
-    EXPECT_EQ(WidgetOf(edit)->toolTip(), QString());  // ShowHint is off for the edit
+    EXPECT_EQ(WidgetOf(edit)->toolTip(), QString()); // ShowHint is off for the edit
 
     const auto enter = [](TControl* control) {
         QEvent event(QEvent::Enter);
         QApplication::sendEvent(WidgetOf(control), &event);
     };
-    enter(picker);  // its long part is empty: no change, no event
+    enter(picker); // its long part is empty: no change, no event
     enter(edit);
-    enter(plain);   // no hint of its own nor on its form
+    enter(plain); // no hint of its own nor on its form
     enter(edit);
     EXPECT_EQ(probe.Seen, (std::vector<std::string>{"The name of the playlist", "", "The name of the playlist"}));
 }
@@ -285,7 +285,7 @@ TEST_F(ApplicationObject, OpenDialogAsksTheSeamAndKeepsTheNameOnCancel)
     EXPECT_EQ(dialog.FileName(), "/music/new list.txt");
     char after[4096];
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
-    EXPECT_STREQ(after, folder);  // ofNoChangeDir
+    EXPECT_STREQ(after, folder); // ofNoChangeDir
 
     // Without ofNoChangeDir the chosen file's folder becomes the current one.
     const TTempDir chosen;
@@ -350,16 +350,14 @@ TEST(ScreenOpenDialog, KeepsTheFilterTextsAndAcceptsANewName)
     EXPECT_EQ(dialog.FileName(), folder + "/new list.txt");
     EXPECT_EQ(title, QString("Выбор выходного файла"));
     EXPECT_EQ(shownFilters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*.*)"}));
-    EXPECT_EQ(matching, QStringList{"*"});  // the chosen "All files" entry
+    EXPECT_EQ(matching, QStringList{"*"}); // the chosen "All files" entry
 }
 
 TEST(ShellLinks, TellLinksFromFileNamesAndGiveFilesAnEncodedUrl)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"mailto:pendrel@example.org", true}, {"MailTo:x@y", true},
-        {"http://example.org/", true},        {"AC:DC.txt", false},
-        {"C:\\MP3\\Rock.txt", false},          {"list.txt", false},
-        {"/music/a:b", false},                {"x:", false},
+        {"mailto:pendrel@example.org", true}, {"MailTo:x@y", true}, {"http://example.org/", true}, {"AC:DC.txt", false},
+        {"C:\\MP3\\Rock.txt", false},         {"list.txt", false},  {"/music/a:b", false},         {"x:", false},
     };
     for (const auto& [target, link] : cases)
         EXPECT_EQ(IsShellLink(target), link) << target;
@@ -392,10 +390,7 @@ protected:
         oldPath = path != nullptr ? path : "";
         setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
     }
-    void TearDown() override
-    {
-        setenv("PATH", oldPath.c_str(), 1);
-    }
+    void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
 
     void Handler(const std::string& body)
     {
@@ -441,7 +436,7 @@ TEST_F(DesktopHandler, TakesAHandlerStillRunningAsSuccessAndAMissingFileAsFailur
     std::remove((folder + "/args").c_str());
     EXPECT_FALSE(ShellOpen({"", folder + "/missing.txt", SW_SHOWNORMAL}));
     EXPECT_FALSE(ShellOpen({"print", File("x.txt"), SW_SHOWNORMAL}));
-    EXPECT_EQ(Args(), "");  // the handler never ran
+    EXPECT_EQ(Args(), ""); // the handler never ran
 }
 
 } // namespace

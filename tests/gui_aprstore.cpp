@@ -5,11 +5,11 @@
 #include "aprstore/aprstore.h"
 #include "core/ClassBuilder.h"
 #include "core/TextForm.h"
-#include "ini/IniFiles.h"
 #include "forms/Application.h"
 #include "forms/ButtonControls.h"
 #include "forms/Forms.h"
 #include "forms/TextControls.h"
+#include "ini/IniFiles.h"
 #include "rtl/FileNames.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
@@ -32,7 +32,8 @@ using TLines = std::vector<std::string>;
 class TStoreForm : public TForm {
 public:
     explicit TStoreForm(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TStoreForm, TForm>("TStoreForm")
                                            .Method<&TStoreForm::Asked>("Asked")
                                            .Method<&TStoreForm::Destroyed>("Destroyed")
@@ -41,7 +42,8 @@ public:
     }
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    void Asked(TObject*, bool& canClose) {
+    void Asked(TObject*, bool& canClose)
+    {
         ++*Asks;
         canClose = AllowClose;
     }
@@ -49,7 +51,8 @@ public:
 
     TEdit* Edit() const { return static_cast<TEdit*>(FindComponent("Edit1")); }
     TCheckBox* Check() const { return static_cast<TCheckBox*>(FindComponent("Check1")); }
-    TAutoPropertiesStore* Store() const {
+    TAutoPropertiesStore* Store() const
+    {
         return static_cast<TAutoPropertiesStore*>(FindComponent("AutoPropertiesStore"));
     }
 
@@ -58,7 +61,8 @@ public:
     int* Destroys = nullptr;
 };
 
-std::string FormText(const std::string& storeProps) {
+std::string FormText(const std::string& storeProps)
+{
     return "object StoreForm: TStoreForm\n"
            "  OnCloseQuery = Asked\n"
            "  OnDestroy = Destroyed\n"
@@ -79,7 +83,8 @@ std::string FormText(const std::string& storeProps) {
 
 class StoreOnForm : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RegisterClass(TStoreForm::StaticClass());
         App.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
@@ -88,7 +93,8 @@ protected:
         Ini = Folder / (ExtractFileName(App.ExeName()) + ".INI");
     }
 
-    TStoreForm* Load(const std::string& storeProps) {
+    TStoreForm* Load(const std::string& storeProps)
+    {
         auto* form = new TStoreForm(&App);
         form->Asks = &Asks;
         form->Destroys = &Destroys;
@@ -106,7 +112,8 @@ protected:
     int Destroys = 0;
 };
 
-TEST_F(StoreOnForm, RefusedCloseWritesNothingAcceptedCloseSavesOnce) {
+TEST_F(StoreOnForm, RefusedCloseWritesNothingAcceptedCloseSavesOnce)
+{
     TStoreForm* form = Load("    Active = True\n");
     TAutoPropertiesStore* store = form->Store();
     EXPECT_EQ(form->OnCloseQuery(), TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(store));
@@ -126,18 +133,19 @@ TEST_F(StoreOnForm, RefusedCloseWritesNothingAcceptedCloseSavesOnce) {
     EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''typed''\nCheck1.Checked=False\n");
 
     fs::remove(Ini);
-    delete form;  // saved at the close: the destruction does not save again
+    delete form; // saved at the close: the destruction does not save again
     EXPECT_EQ(Destroys, 1);
     EXPECT_FALSE(fs::exists(Ini));
     EXPECT_TRUE(Reports.empty());
 
     form = Load("    Active = True\n");
-    EXPECT_EQ(form->Edit()->Text(), "design");  // nothing stored
+    EXPECT_EQ(form->Edit()->Text(), "design"); // nothing stored
     delete form;
     EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''design''\nCheck1.Checked=True\n");
 }
 
-TEST_F(StoreOnForm, RestoredBeforeTheFormIsUsedSavedAtDestructionWithoutClose) {
+TEST_F(StoreOnForm, RestoredBeforeTheFormIsUsedSavedAtDestructionWithoutClose)
+{
     std::ofstream(Ini) << "[TStoreForm]\nedit1.Text=''stored''\nCheck1.Checked=False\n";
     TStoreForm* form = Load("    Active = True\n");
     EXPECT_EQ(form->Edit()->Text(), "stored");
@@ -149,7 +157,8 @@ TEST_F(StoreOnForm, RestoredBeforeTheFormIsUsedSavedAtDestructionWithoutClose) {
     EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''at destruction''\nCheck1.Checked=False\n");
 }
 
-TEST_F(StoreOnForm, InactiveStoreKeepsTheDesignValues) {
+TEST_F(StoreOnForm, InactiveStoreKeepsTheDesignValues)
+{
     std::ofstream(Ini) << "[TStoreForm]\nEdit1.Text=''stored''\n";
     TStoreForm* form = Load("    Active = False\n");
     EXPECT_EQ(form->Edit()->Text(), "design");
@@ -162,18 +171,20 @@ TEST_F(StoreOnForm, InactiveStoreKeepsTheDesignValues) {
     EXPECT_EQ(Slurp(Ini), "[TStoreForm]\nEdit1.Text=''stored''\n");
 }
 
-TEST_F(StoreOnForm, FailedSaveIsReportedAtCloseAndAgainAtDestruction) {
+TEST_F(StoreOnForm, FailedSaveIsReportedAtCloseAndAgainAtDestruction)
+{
     const std::string missing = (Folder / "missing" / "x.INI").string();
     TStoreForm* form = Load("    Active = True\n    IniFileName = '" + missing + "'\n");
     form->Close();
-    EXPECT_FALSE(form->Visible());  // the close went on
+    EXPECT_FALSE(form->Visible()); // the close went on
     EXPECT_FALSE(form->Store()->Saved());
     delete form;
     EXPECT_EQ(Destroys, 1);
     EXPECT_EQ(Reports, (TLines{"Unable to write to " + missing + ".", "Unable to write to " + missing + "."}));
 }
 
-TEST_F(StoreOnForm, RemovedControlAndGivenBackHandlers) {
+TEST_F(StoreOnForm, RemovedControlAndGivenBackHandlers)
+{
     TStoreForm* form = Load("    Active = True\n");
     delete form->Check();
     TAutoPropertiesStore* store = form->Store();
@@ -189,7 +200,8 @@ TEST_F(StoreOnForm, RemovedControlAndGivenBackHandlers) {
 }
 
 // Stores S0, S1, ... each saving Edit1 to a section of its own name.
-std::string FormWithStores(int count) {
+std::string FormWithStores(int count)
+{
     std::string text = "object StoreForm: TStoreForm\n  OnCloseQuery = Asked\n  OnDestroy = Destroyed\n"
                        "  object Edit1: TEdit\n    Text = 'design'\n  end\n";
     for (int i = 0; i < count; ++i)
@@ -200,14 +212,17 @@ std::string FormWithStores(int count) {
     return text + "end\n";
 }
 
-TEST_F(StoreOnForm, StoresRemovedInAnyOrderLeaveTheFormsHandlersAndTheOtherStoresWorking) {
+TEST_F(StoreOnForm, StoresRemovedInAnyOrderLeaveTheFormsHandlersAndTheOtherStoresWorking)
+{
     for (int count : {2, 3}) {
         std::vector<int> order(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+        for (int i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(i)] = i;
         do {
             for (int removed = 1; removed <= count; ++removed) {
                 std::string trace = std::to_string(count) + " stores, removed:";
-                for (int k = 0; k < removed; ++k) trace += " S" + std::to_string(order[static_cast<std::size_t>(k)]);
+                for (int k = 0; k < removed; ++k)
+                    trace += " S" + std::to_string(order[static_cast<std::size_t>(k)]);
                 SCOPED_TRACE(trace);
                 fs::remove(Ini);
                 Asks = Destroys = 0;
@@ -239,7 +254,8 @@ TEST_F(StoreOnForm, StoresRemovedInAnyOrderLeaveTheFormsHandlersAndTheOtherStore
                 // Each store left saved once, at the close, and only its own section.
                 TLines expected;
                 for (int i = 0; i < count; ++i)
-                    if (kept[static_cast<std::size_t>(i)]) expected.push_back("S" + std::to_string(i));
+                    if (kept[static_cast<std::size_t>(i)])
+                        expected.push_back("S" + std::to_string(i));
                 const TIniFile ini(Ini.string());
                 TLines sections = ini.ReadSections();
                 std::sort(sections.begin(), sections.end());
@@ -252,4 +268,4 @@ TEST_F(StoreOnForm, StoresRemovedInAnyOrderLeaveTheFormsHandlersAndTheOtherStore
     EXPECT_TRUE(Reports.empty());
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 #include "forms/Application.h"
 #include "forms/ButtonControls.h"
 #include "forms/OpenDialog.h"
-#include "qt/ScreenDialogs.h"
 #include "forms/TextControls.h"
+#include "qt/ScreenDialogs.h"
 #include "rtl/FileNames.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 class MainWindowStore : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // The program links the store in through its command line; this suite
         // names the class itself.
         RegisterClass(TAutoPropertiesStore::StaticClass());
@@ -45,7 +46,8 @@ protected:
 
     // One run of the window: created, used, closed by the user, destroyed.
     TMainForm* Start() { return new TMainForm(App.get()); }
-    void CloseAndDestroy(TMainForm* form) {
+    void CloseAndDestroy(TMainForm* form)
+    {
         form->Close();
         delete form;
     }
@@ -58,7 +60,8 @@ protected:
     std::vector<std::string> Reports;
 };
 
-TEST_F(MainWindowStore, FirstCloseWritesTheSectionNextStartShowsTheValues) {
+TEST_F(MainWindowStore, FirstCloseWritesTheSectionNextStartShowsTheValues)
+{
     TMainForm* form = Start();
     EXPECT_EQ(form->FmtTitle()->Text(), "%4d. %1:s - %2:s");
     form->InputFile()->SetText("C:\\MP3\\Rock.m3u");
@@ -78,20 +81,22 @@ TEST_F(MainWindowStore, FirstCloseWritesTheSectionNextStartShowsTheValues) {
     EXPECT_TRUE(Reports.empty());
 }
 
-TEST_F(MainWindowStore, ApostrophesLongFormatAndEmptiedFormat) {
+TEST_F(MainWindowStore, ApostrophesLongFormatAndEmptiedFormat)
+{
     const std::string format = "%0:d|" + std::string(70, '-') + "|%2:s";
     TMainForm* form = Start();
     form->InputFile()->SetText("C:\\Rock'n'Roll.m3u");
     form->FmtTitle()->SetText(format);
     CloseAndDestroy(form);
     EXPECT_EQ(Slurp(Ini), "[TMainForm]\nInputFile.Text=''C:\\Rock'#39'n'#39'Roll.m3u''\nFmtTitle.Text=@\n"
-                          "FmtTitle.@Text1=''" + format.substr(0, 64) + "' +'\nFmtTitle.@Text2=''" +
-                              format.substr(64) + "''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
+                          "FmtTitle.@Text1=''" +
+                              format.substr(0, 64) + "' +'\nFmtTitle.@Text2=''" + format.substr(64) +
+                              "''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
 
     form = Start();
     EXPECT_EQ(form->InputFile()->Text(), "C:\\Rock'n'Roll.m3u");
     EXPECT_EQ(form->FmtTitle()->Text(), format);
-    form->ShowExemple(form);  // as the activation draws it
+    form->ShowExemple(form); // as the activation draws it
     EXPECT_EQ(form->Exemple()->Text(), "34|" + std::string(70, '-') + "|Fields of gold");
 
     // An emptied format is not stored: the next start shows the design text.
@@ -103,7 +108,8 @@ TEST_F(MainWindowStore, ApostrophesLongFormatAndEmptiedFormat) {
     delete form;
 }
 
-TEST_F(MainWindowStore, HandEditedFileCannotKeepTheWindowDown) {
+TEST_F(MainWindowStore, HandEditedFileCannotKeepTheWindowDown)
+{
     fs::create_directories(Config);
     std::ofstream(Ini) << "[TMainForm]\ninputfile.Text=''typed by hand''\nNoSuchControl.Text=''x''\n"
                           "OutputFile.Text=\nDelSpaces.Checked=Maybe\nThenView.Checked=False\n";
@@ -112,33 +118,38 @@ TEST_F(MainWindowStore, HandEditedFileCannotKeepTheWindowDown) {
     EXPECT_EQ(Reports, std::vector<std::string>{Ini.string() +
                                                 ", line 5, section [TMainForm], key DelSpaces.Checked: Invalid value "
                                                 "for property Checked."});
-    EXPECT_TRUE(form->DelSpaces()->Checked());    // the design value stays
-    EXPECT_FALSE(form->ThenView()->Checked());    // after the error: restored all the same
+    EXPECT_TRUE(form->DelSpaces()->Checked()); // the design value stays
+    EXPECT_FALSE(form->ThenView()->Checked()); // after the error: restored all the same
     EXPECT_NE(form->Exemple(), nullptr);
     delete form;
 }
 
-TEST_F(MainWindowStore, AHandEditedEventLineRunsNothing) {
+TEST_F(MainWindowStore, AHandEditedEventLineRunsNothing)
+{
     fs::create_directories(Config);
     const fs::path list = ConfigHome.Folder().Path() + "/list.txt";
-    const std::string text = "[TMainForm]\nInputFile.Text=''" + ConfigHome.Folder().Path() + "/a.m3u''\nOutputFile.Text=''" +
-                             list.string() + "''\nDelSpaces.OnClick=GetListButtonClick\nInButton.OnClick=GetListButtonClick\n"
+    const std::string text = "[TMainForm]\nInputFile.Text=''" + ConfigHome.Folder().Path() +
+                             "/a.m3u''\nOutputFile.Text=''" + list.string() +
+                             "''\nDelSpaces.OnClick=GetListButtonClick\nInButton.OnClick=GetListButtonClick\n"
                              "DelSpaces.Checked=False\nThenView.Checked=True\n";
     std::ofstream(Ini) << text;
     std::ofstream(ConfigHome.Folder().Path() + "/a.m3u") << "";
     int shellCalls = 0;
-    App->Seams().Shell = [&](const TShellRequest&) { return ++shellCalls, true; };
+    App->Seams().Shell = [&](const TShellRequest&) {
+        return ++shellCalls, true;
+    };
     TMainForm* form = Start();
     EXPECT_FALSE(form->DelSpaces()->Checked());
     EXPECT_EQ(form->DelSpaces()->OnClick(), TNotifyEvent::Make<&TMainForm::ShowExemple>(form));
-    form->DelSpaces()->SetChecked(true);  // a click from code, as the user's would be
+    form->DelSpaces()->SetChecked(true); // a click from code, as the user's would be
     delete form;
     EXPECT_FALSE(fs::exists(list));
     EXPECT_EQ(shellCalls, 0);
     EXPECT_TRUE(Reports.empty());
 }
 
-TEST_F(MainWindowStore, DestroyedWithoutACloseSavesUnderItsOwnClass) {
+TEST_F(MainWindowStore, DestroyedWithoutACloseSavesUnderItsOwnClass)
+{
     TMainForm* form = Start();
     form->InputFile()->SetText("at destruction");
     delete form;
@@ -146,11 +157,12 @@ TEST_F(MainWindowStore, DestroyedWithoutACloseSavesUnderItsOwnClass) {
                           "DelSpaces.Checked=True\nThenView.Checked=True\n");
 }
 
-TEST_F(MainWindowStore, TwoWindowsClosedOneAfterTheOtherLastCloseWins) {
+TEST_F(MainWindowStore, TwoWindowsClosedOneAfterTheOtherLastCloseWins)
+{
     fs::create_directories(Config);
     std::ofstream(Ini) << "[Other]\nkept=1\n";
     TMainForm* first = Start();
-    TMainForm* second = new TMainForm(nullptr);  // as another run of the program would make it
+    TMainForm* second = new TMainForm(nullptr); // as another run of the program would make it
     first->InputFile()->SetText("first.m3u");
     second->InputFile()->SetText("second.m3u");
     second->ThenView()->SetChecked(false);
@@ -160,7 +172,8 @@ TEST_F(MainWindowStore, TwoWindowsClosedOneAfterTheOtherLastCloseWins) {
                           "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=False\n");
 }
 
-TEST_F(MainWindowStore, TheFileDialogLeavesNothingInTheSettingsFolder) {
+TEST_F(MainWindowStore, TheFileDialogLeavesNothingInTheSettingsFolder)
+{
     fs::create_directories(Config);
     TOpenDialogRequest request;
     request.Title = "x";
@@ -174,4 +187,4 @@ TEST_F(MainWindowStore, TheFileDialogLeavesNothingInTheSettingsFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{"config", "config/" + Ini.filename().string()}));
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,7 @@ TEST_F(Controls, GaugeRepaintsAtOnceWithoutTheEventQueue)
 
     PaintCounter counter;
     WidgetOf(gauge)->installEventFilter(&counter);
-    gauge->Show();  // shown in the middle of a run, it paints before the next step
+    gauge->Show(); // shown in the middle of a run, it paints before the next step
     EXPECT_EQ(counter.Count, 1);
     gauge->SetProgress(50);
     EXPECT_EQ(counter.Count, 2);
@@ -164,7 +164,7 @@ TEST_F(Controls, AutoSizeLabelTakesTheSizeOfItsTextOnceShown)
 {
     auto* label = Add<TLabel>(10, 10, 5, 5);
     label->SetCaption("A rather long caption for a label");
-    EXPECT_EQ(label->Width(), 5);  // no display yet: the description's size stands
+    EXPECT_EQ(label->Width(), 5); // no display yet: the description's size stands
     form->HandleNeeded();
     const int shownWidth = label->Width();
     EXPECT_GT(shownWidth, 100);

@@ -10,10 +10,10 @@
 #include "forms/Application.h"
 #include "forms/ButtonControls.h"
 #include "forms/OpenDialog.h"
+#include "forms/TextControls.h"
 #include "qt/QtCursors.h"
 #include "qt/QtPeers.h"
 #include "qt/ScreenDialogs.h"
-#include "forms/TextControls.h"
 #include "qt/TextWrap.h"
 #include "qt/Translation.h"
 
@@ -200,7 +200,8 @@ TEST(LinkCursor, FollowsTheDevicePixelRatio)
         const QImage large = mask.toImage();
         for (int y = 0; y < side; y += 5)
             for (int x = 0; x < side; x += 3)
-                ASSERT_EQ(large.pixelIndex(x, y), small.pixelIndex(static_cast<int>(x / ratio), static_cast<int>(y / ratio)))
+                ASSERT_EQ(large.pixelIndex(x, y),
+                          small.pixelIndex(static_cast<int>(x / ratio), static_cast<int>(y / ratio)))
                     << x << "," << y;
     }
 }

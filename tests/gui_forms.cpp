@@ -6,8 +6,8 @@
 #include "forms/Containers.h"
 #include "forms/Forms.h"
 #include "forms/TextControls.h"
-#include "support/MainWindowDescription.h"
 #include "qt/QtPeers.h"
+#include "support/MainWindowDescription.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -329,7 +329,7 @@ TEST_F(Forms, CloseAsksTheCloseQueryAndEndsTheApplicationForTheMainForm)
     EXPECT_FALSE(application.Terminated());
 
     form->AllowClose = true;
-    WidgetOf(form)->close();  // as the window's close button does
+    WidgetOf(form)->close(); // as the window's close button does
     Settle();
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(WidgetOf(form)->isVisible());
@@ -352,12 +352,16 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
     EXPECT_EQ(second->ShowModal(), mrOk);
     EXPECT_FALSE(second->Visible());
 
-    application.Seams().ShowModal = [](TCustomForm& shown) { shown.Close(); };
+    application.Seams().ShowModal = [](TCustomForm& shown) {
+        shown.Close();
+    };
     EXPECT_EQ(second->ShowModal(), mrCancel);
 
     // The real modal run, ended by a press from inside the event loop.
     application.Seams().ShowModal = nullptr;
-    QTimer::singleShot(0, [second] { dynamic_cast<TButton*>(second->FindComponent("Ok"))->Click(); });
+    QTimer::singleShot(0, [second] {
+        dynamic_cast<TButton*>(second->FindComponent("Ok"))->Click();
+    });
     EXPECT_EQ(second->ShowModal(), mrOk);
     EXPECT_EQ(WidgetOf(second)->windowModality(), Qt::NonModal);
     EXPECT_FALSE(WidgetOf(second)->isVisible());
@@ -368,7 +372,9 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(WidgetOf(second), &escape);
     });
-    QTimer::singleShot(5000, WidgetOf(second), [second] { second->SetModalResult(mrAbort); });
+    QTimer::singleShot(5000, WidgetOf(second), [second] {
+        second->SetModalResult(mrAbort);
+    });
     Log.clear();
     EXPECT_EQ(second->ShowModal(), mrCancel);
     EXPECT_EQ(Log, (std::vector<std::string>{"click Quit", "close query"}));
@@ -386,7 +392,7 @@ TEST_F(Forms, AFocusedControlCanBeDestroyedAtRunTime)
     loose->SetFocus();
     Settle();
     EXPECT_EQ(form->ActiveControl(), loose);
-    delete Find<TGroupBox>("Box1");  // with the controls it still holds
+    delete Find<TGroupBox>("Box1"); // with the controls it still holds
     delete loose;
     Settle();
     EXPECT_EQ(form->FindComponent("Name1"), nullptr);

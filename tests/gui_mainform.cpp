@@ -10,8 +10,8 @@
 #include "forms/OpenDialog.h"
 #include "forms/Shapes.h"
 #include "forms/TextControls.h"
-#include "qt/QtPeers.h"
 #include "qt/QtPaint.h"
+#include "qt/QtPeers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -201,9 +201,8 @@ TEST_F(MainFormTest, EditsLegendsAndButtons)
     EXPECT_EQ(legend1->BorderStyle(), bsNone);
     EXPECT_EQ(legend1->Color(), clBtnFace);
     auto* legend2 = Get<TRichEdit>("RichEdit2");
-    EXPECT_EQ(legend2->Lines()->ToVector(),
-              (std::vector<std::string>{"%7:s - File Name", "%8:s - File Path", "", "%xd - Нумеровать  ",
-                                        "   x - число знакомест"}));
+    EXPECT_EQ(legend2->Lines()->ToVector(), (std::vector<std::string>{"%7:s - File Name", "%8:s - File Path", "",
+                                                                      "%xd - Нумеровать  ", "   x - число знакомест"}));
     EXPECT_FALSE(legend2->Enabled());
     EXPECT_EQ(legend2->BorderStyle(), bsNone);
 

@@ -13,7 +13,7 @@ namespace {
 
 struct TRunResult {
     std::string Output;
-    int Status = -1;  // the exit status, or -1 when the program did not exit by itself
+    int Status = -1; // the exit status, or -1 when the program did not exit by itself
 };
 
 TRunResult RunProgram(const std::string& environment)
@@ -38,8 +38,8 @@ TRunResult RunProgram(const std::string& environment)
 TEST(Entry, WithoutADisplayItSaysSoInOneLine)
 {
     const char* environments[] = {
-        "-u DISPLAY",          // nothing to connect to
-        "DISPLAY=:987654",     // a display that is not there
+        "-u DISPLAY",      // nothing to connect to
+        "DISPLAY=:987654", // a display that is not there
     };
     for (const char* environment : environments) {
         SCOPED_TRACE(environment);

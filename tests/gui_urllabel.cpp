@@ -57,8 +57,8 @@ protected:
         QWidget* widget = WidgetOf(Label);
         ASSERT_NE(widget, nullptr);
         const QPointF at(5, 5);
-        QMouseEvent event(type, at, widget->mapToGlobal(at), button,
-                          type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
 

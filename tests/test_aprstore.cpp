@@ -3,11 +3,11 @@
 
 #include "test_storedlines_fixture.h"
 
-#include "aprstore/aprstore.h"
 #include "aprstore/StorageTargets.h"
+#include "aprstore/aprstore.h"
 #include "core/TextForm.h"
-#include "ini/Registry.h"
 #include "forms/Application.h"
+#include "ini/Registry.h"
 #include "rtl/FileNames.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
@@ -38,7 +38,8 @@ class TStoreModule : public TDataModule {
 public:
     explicit TStoreModule(TComponent* owner) : TDataModule(owner) {}
     ~TStoreModule() override { DoDestroy(); }
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TStoreModule, TDataModule>("TStoreModule")
                                            .Method<&TStoreModule::ModuleDestroy>("ModuleDestroy")
                                            .Method<&TStoreModule::StoreEvent>("StoreEvent")
@@ -50,7 +51,8 @@ public:
     void ModuleDestroy(TObject*) { ++*DestroyCalls; }
     void StoreEvent(TObject* sender) { Events->push_back(sender); }
 
-    TAutoPropertiesStore* Store() const {
+    TAutoPropertiesStore* Store() const
+    {
         return static_cast<TAutoPropertiesStore*>(FindComponent("AutoPropertiesStore"));
     }
     TGadget* Gadget(const char* name) const { return static_cast<TGadget*>(FindComponent(name)); }
@@ -60,7 +62,8 @@ public:
     std::vector<TObject*>* Events = nullptr;
 };
 
-std::string Description(const std::string& storeProps, const std::string& items) {
+std::string Description(const std::string& storeProps, const std::string& items)
+{
     return "object StoreModule: TStoreModule\n"
            "  OnDestroy = ModuleDestroy\n"
            "  object G1: TGadget\n"
@@ -78,7 +81,8 @@ const std::string TwoEntries =
 
 class StoreModule : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RegisterClass(TGadget::StaticClass());
         RegisterClass(TStoreModule::StaticClass());
         FApp.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
@@ -89,7 +93,8 @@ protected:
     }
 
     // A module read from its description, so that the store's Loaded runs.
-    TStoreModule* Load(const std::string& text) {
+    TStoreModule* Load(const std::string& text)
+    {
         auto* module = new TStoreModule(nullptr);
         module->DestroyCalls = &DestroyCalls;
         module->Events = &Events;
@@ -109,9 +114,12 @@ protected:
     std::vector<TObject*> Events;
 };
 
-TEST_F(StoreModule, RestoresAtLoadAndSavesOnlyAtDestruction) {
+TEST_F(StoreModule, RestoresAtLoadAndSavesOnlyAtDestruction)
+{
     PutIni("[TStoreModule]\ng1.Text=''C:\\Rock'#39'n'#39'Roll.m3u''\nG1.Checked=True\nG2.Text=@\n"
-           "G2.@Text1=''" + std::string(64, 'a') + "' +'\nG2.@Text2=''b''\nG2.Lines.Strings(0)=\n"
+           "G2.@Text1=''" +
+           std::string(64, 'a') +
+           "' +'\nG2.@Text2=''b''\nG2.Lines.Strings(0)=\n"
            "Missing.Text=''x''\n[Other]\nkept=1\n");
     TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
     EXPECT_EQ(module->Gadget("G1")->Text(), "C:\\Rock'n'Roll.m3u");
@@ -120,13 +128,15 @@ TEST_F(StoreModule, RestoresAtLoadAndSavesOnlyAtDestruction) {
     EXPECT_FALSE(module->Store()->Saved());
 
     module->Gadget("G1")->SetChecked(false);
-    module->Gadget("G2")->SetText("");  // an empty text is not part of the property text
+    module->Gadget("G2")->SetText(""); // an empty text is not part of the property text
     module->Gadget("G2")->Lines()->SetStrings({std::string(65, 'L')});
     delete module;
     EXPECT_EQ(DestroyCalls, 1);
     EXPECT_EQ(Slurp(Ini), "[TStoreModule]\nG1.Text=''C:\\Rock'#39'n'#39'Roll.m3u''\nG1.Checked=False\n"
-                          "G2.Lines.Strings(0)=\nG2.Lines.Strings(1)=''" + std::string(64, 'L') + "' +'\n"
-                          "G2.Lines.Strings(2)=''L''\n[Other]\nkept=1\n");
+                          "G2.Lines.Strings(0)=\nG2.Lines.Strings(1)=''" +
+                              std::string(64, 'L') +
+                              "' +'\n"
+                              "G2.Lines.Strings(2)=''L''\n[Other]\nkept=1\n");
     EXPECT_TRUE(Reports.empty());
 
     // The next load restores the long list item whole; the empty item line is dropped.
@@ -136,7 +146,8 @@ TEST_F(StoreModule, RestoresAtLoadAndSavesOnlyAtDestruction) {
     delete module;
 }
 
-TEST_F(StoreModule, InactiveStoreHooksButNeitherRestoresNorSaves) {
+TEST_F(StoreModule, InactiveStoreHooksButNeitherRestoresNorSaves)
+{
     PutIni("[TStoreModule]\nG1.Text=''stored''\n");
     TStoreModule* module = Load(Description("    Active = False\n", TwoEntries));
     EXPECT_EQ(module->Gadget("G1")->Text(), "");
@@ -147,7 +158,8 @@ TEST_F(StoreModule, InactiveStoreHooksButNeitherRestoresNorSaves) {
     EXPECT_EQ(Slurp(Ini), "[TStoreModule]\nG1.Text=''stored''\n");
 }
 
-TEST_F(StoreModule, EventsOrderAndNoEntries) {
+TEST_F(StoreModule, EventsOrderAndNoEntries)
+{
     PutIni("[TStoreModule]\nG1.Text=''stored''\n");
     const std::string events = "    Active = True\n    OnAfterRestore = StoreEvent\n    OnAfterSave = StoreEvent\n"
                                "    OnBeforeRestore = StoreEvent\n    OnBeforeSave = StoreEvent\n";
@@ -172,11 +184,12 @@ TEST_F(StoreModule, EventsOrderAndNoEntries) {
     store->Save();
     EXPECT_TRUE(store->Saved());
     EXPECT_EQ(Events.size(), 4u);
-    delete module;  // saved since the restore: no second save
+    delete module; // saved since the restore: no second save
     EXPECT_EQ(Events.size(), 4u);
 }
 
-TEST_F(StoreModule, AValueThatCannotBeReadCostsOnlyItsPropertyAndIsReportedWithItsPlace) {
+TEST_F(StoreModule, AValueThatCannotBeReadCostsOnlyItsPropertyAndIsReportedWithItsPlace)
+{
     PutIni("; kept by hand\n[TStoreModule]\nG1.Text=''first''\nG2.Text=''broken\nG1.Checked=True\n"
            "G2.Lines.Strings(0)=''after''\n");
     TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
@@ -193,7 +206,8 @@ TEST_F(StoreModule, AValueThatCannotBeReadCostsOnlyItsPropertyAndIsReportedWithI
                           "G2.Text=''design''\nG2.Lines.Strings(0)=''after''\n");
 }
 
-TEST_F(StoreModule, LinesNamingTheStoreItselfOrAnEventChangeNothing) {
+TEST_F(StoreModule, LinesNamingTheStoreItselfOrAnEventChangeNothing)
+{
     PutIni("[TStoreModule]\nAutoPropertiesStore.Active=False\nAutoPropertiesStore.IniFileName=''elsewhere''\n"
            "AutoPropertiesStore.OnBeforeSave=StoreEvent\nAutoPropertiesStore.Items<item(0)>.Component=G2\n"
            "G1.OnDestroy=StoreEvent\nG1.Text=''stored''\n");
@@ -209,17 +223,18 @@ TEST_F(StoreModule, LinesNamingTheStoreItselfOrAnEventChangeNothing) {
     EXPECT_TRUE(Events.empty());
 }
 
-TEST_F(StoreModule, FailedSaveAtDestructionIsReportedAndTheKeptHandlerRuns) {
-    TStoreModule* module = Load(Description("    Active = True\n    IniFileName = '" + FFolder.string() +
-                                                "/missing/x.INI'\n",
-                                            TwoEntries));
+TEST_F(StoreModule, FailedSaveAtDestructionIsReportedAndTheKeptHandlerRuns)
+{
+    TStoreModule* module = Load(
+        Description("    Active = True\n    IniFileName = '" + FFolder.string() + "/missing/x.INI'\n", TwoEntries));
     module->Gadget("G1")->SetText("lost");
     delete module;
     EXPECT_EQ(DestroyCalls, 1);
     EXPECT_EQ(Reports, TLines{"Unable to write to " + FFolder.string() + "/missing/x.INI."});
 }
 
-TEST_F(StoreModule, RegistryKeepsValuesAsSpelledBinaryDataGoesToItsFile) {
+TEST_F(StoreModule, RegistryKeepsValuesAsSpelledBinaryDataGoesToItsFile)
+{
     auto* module = new TStoreModule(nullptr);
     module->DestroyCalls = &DestroyCalls;
     auto* g1 = new TGadget(module);
@@ -242,11 +257,12 @@ TEST_F(StoreModule, RegistryKeepsValuesAsSpelledBinaryDataGoesToItsFile) {
     store->Restore();
     EXPECT_EQ(g1->Text(), "abc");
     EXPECT_EQ(g1->Glyph()->Data(), std::string(40, '\x11'));
-    delete module;  // created in code: never hooked, nothing saved
+    delete module; // created in code: never hooked, nothing saved
     EXPECT_EQ(DestroyCalls, 0);
 }
 
-TEST(StoreNames, DefaultsOutsideDesignMode) {
+TEST(StoreNames, DefaultsOutsideDesignMode)
+{
     TApplication app;
     const std::string exe = ExtractFileName(app.ExeName());
     TStoreModule module(nullptr);
@@ -268,10 +284,12 @@ TEST(StoreNames, DefaultsOutsideDesignMode) {
     EXPECT_EQ(lone.IniSection(), "");
     EXPECT_EQ(lone.IniFileName(), "");
     EXPECT_EQ(lone.BinaryFileName(), "");
-    EXPECT_EQ(WriteComponentText(&lone), "object Lone: TAutoPropertiesStore\r\n  Active = False\r\n  Items = <>\r\nend\r\n");
+    EXPECT_EQ(WriteComponentText(&lone),
+              "object Lone: TAutoPropertiesStore\r\n  Active = False\r\n  Items = <>\r\nend\r\n");
 }
 
-TEST(StoreEntries, ComponentIsFormAndStoredPropRules) {
+TEST(StoreEntries, ComponentIsFormAndStoredPropRules)
+{
     TStoreModule module(nullptr);
     module.SetName("M");
     auto* g1 = new TGadget(&module);
@@ -283,16 +301,16 @@ TEST(StoreEntries, ComponentIsFormAndStoredPropRules) {
     EXPECT_EQ(entry->Store(), &store);
     EXPECT_FALSE(entry->IsForm());
     entry->StoredProp()->SetStrings({"Text"});
-    entry->SetComponent(g1);  // the same one: the names stay
+    entry->SetComponent(g1); // the same one: the names stay
     EXPECT_EQ(entry->StoredProp()->Count(), 1);
-    entry->SetComponent(g2);  // another one starts with no names
+    entry->SetComponent(g2); // another one starts with no names
     EXPECT_EQ(entry->StoredProp()->Count(), 0);
-    entry->SetIsForm(true);  // ignored outside loading
+    entry->SetIsForm(true); // ignored outside loading
     EXPECT_FALSE(entry->IsForm());
     EXPECT_EQ(entry->Component(), g2);
     entry->SetComponent(&module);
     EXPECT_TRUE(entry->IsForm());
-    entry->SetComponent(g1);  // IsForm stays as it was
+    entry->SetComponent(g1); // IsForm stays as it was
     EXPECT_TRUE(entry->IsForm());
 
     // Assigning the entries copies component and names, not IsForm.
@@ -306,7 +324,8 @@ TEST(StoreEntries, ComponentIsFormAndStoredPropRules) {
     EXPECT_FALSE(store.Items()->Items(0)->IsForm());
 }
 
-TEST(StoreEntries, LoadingKeepsNamesAndIsFormNamesTheOwner) {
+TEST(StoreEntries, LoadingKeepsNamesAndIsFormNamesTheOwner)
+{
     RegisterClass(TStoreModule::StaticClass());
     RegisterClass(TGadget::StaticClass());
     TStoreModule module(nullptr);
@@ -324,7 +343,8 @@ TEST(StoreEntries, LoadingKeepsNamesAndIsFormNamesTheOwner) {
     EXPECT_EQ(items->Items(1)->StoredProp()->ToVector(), TLines{"Tag"});
 }
 
-TEST(StoreEntries, RemovedComponentLosesEveryEntry) {
+TEST(StoreEntries, RemovedComponentLosesEveryEntry)
+{
     TStoreModule module(nullptr);
     auto* g1 = new TGadget(&module);
     auto* g2 = new TGadget(&module);
@@ -350,7 +370,8 @@ struct TBinaryFileSwitch {
     void BeforeRestore(TObject*) { Store->SetBinaryFileName("other.BIN"); }
 };
 
-TEST_F(StoreModule, BinaryDataIsReadFromTheFileNamedWhenComponentsAreChanged) {
+TEST_F(StoreModule, BinaryDataIsReadFromTheFileNamedWhenComponentsAreChanged)
+{
     auto* module = new TStoreModule(nullptr);
     auto* g1 = new TGadget(module);
     g1->SetName("G1");
@@ -373,14 +394,16 @@ TEST_F(StoreModule, BinaryDataIsReadFromTheFileNamedWhenComponentsAreChanged) {
 class TPlainModule : public TDataModule {
 public:
     using TDataModule::TDataModule;
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TPlainModule, TDataModule>("TPlainModule").Build();
         return info;
     }
     const TClassInfo& ClassType() const override { return StaticClass(); }
 };
 
-TEST_F(StoreModule, DerivedModuleSavesUnderItsOwnClassWhenDeletedAnyWay) {
+TEST_F(StoreModule, DerivedModuleSavesUnderItsOwnClassWhenDeletedAnyWay)
+{
     RegisterClass(TPlainModule::StaticClass());
     const std::string text = "object M: TPlainModule\n  object G1: TGadget\n  end\n"
                              "  object AutoPropertiesStore: TAutoPropertiesStore\n    Active = True\n    Items = <\n"
@@ -402,7 +425,8 @@ TEST_F(StoreModule, DerivedModuleSavesUnderItsOwnClassWhenDeletedAnyWay) {
     }
 }
 
-TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
+TEST(StoreWithoutOwner, RestoresNothingSavesNothing)
+{
     const TScopedConfigHome configHome;
     TAutoPropertiesStore store(nullptr);
     store.SetName("Lone");
@@ -417,11 +441,13 @@ TEST(StoreWithoutOwner, RestoresNothingSavesNothing) {
 // A writer killed at any moment of its save (here the module's destruction, the
 // only close a data module has) leaves the old or the new file whole; the temporary
 // file it leaves is gone after the next save that completes.
-TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfterTheNext) {
+TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfterTheNext)
+{
     auto saveVersion = [this](char mark) {
         TStoreModule* module = Load(Description("    Active = True\n", TwoEntries));
         TLines lines;
-        for (int i = 0; i < 400; ++i) lines.push_back(std::string(200, mark) + std::to_string(i));
+        for (int i = 0; i < 400; ++i)
+            lines.push_back(std::string(200, mark) + std::to_string(i));
         module->Gadget("G2")->Lines()->SetStrings(lines);
         delete module;
     };
@@ -433,7 +459,8 @@ TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfter
     ASSERT_GT(a.size(), 80000u);
     auto temporaries = [this] {
         int count = 0;
-        for (const auto& entry : fs::directory_iterator(FFolder)) count += entry.path().filename() != Ini.filename();
+        for (const auto& entry : fs::directory_iterator(FFolder))
+            count += entry.path().filename() != Ini.filename();
         return count;
     };
     std::mt19937 random(20261220);
@@ -441,7 +468,8 @@ TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfter
         SCOPED_TRACE(round);
         const pid_t writer = fork();
         if (writer == 0) {
-            for (int i = 0;; ++i) saveVersion(i % 2 ? 'a' : 'b');
+            for (int i = 0;; ++i)
+                saveVersion(i % 2 ? 'a' : 'b');
         }
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
         kill(writer, SIGKILL);
@@ -456,4 +484,4 @@ TEST_F(StoreModule, AWriterKilledDuringACloseLeavesAWholeFileAndNoTemporaryAfter
     EXPECT_EQ(temporaries(), 0);
 }
 
-}  // namespace
+} // namespace

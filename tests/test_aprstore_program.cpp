@@ -38,45 +38,52 @@ using namespace std::chrono_literals;
 struct TXLib {
     void* Handle = dlopen("libX11.so.6", RTLD_NOW);
     template <class F>
-    F Get(const char* name) const {
+    F Get(const char* name) const
+    {
         return Handle != nullptr ? reinterpret_cast<F>(dlsym(Handle, name)) : nullptr;
     }
     decltype(&XOpenDisplay) OpenDisplay = Get<decltype(&XOpenDisplay)>("XOpenDisplay");
     decltype(&XCloseDisplay) CloseDisplay = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
     decltype(&XQueryTree) QueryTree = Get<decltype(&XQueryTree)>("XQueryTree");
     decltype(&XFetchName) FetchName = Get<decltype(&XFetchName)>("XFetchName");
-    decltype(&XGetWindowAttributes) GetWindowAttributes =
-        Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
+    decltype(&XGetWindowAttributes) GetWindowAttributes = Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
     decltype(&XInternAtom) InternAtom = Get<decltype(&XInternAtom)>("XInternAtom");
     decltype(&XSendEvent) SendEvent = Get<decltype(&XSendEvent)>("XSendEvent");
     decltype(&XFlush) Flush = Get<decltype(&XFlush)>("XFlush");
     decltype(&XFree) Free = Get<decltype(&XFree)>("XFree");
-    bool Usable() const {
+    bool Usable() const
+    {
         return OpenDisplay && CloseDisplay && QueryTree && FetchName && GetWindowAttributes && InternAtom &&
                SendEvent && Flush && Free;
     }
 };
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
     const pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    if (pid != 0)
+        return pid;
+    for (const std::string& e : env)
+        putenv(strdup(e.c_str()));
     const int null = ::open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
 }
 
 // The exit status, or -1 when the process has not ended in time (it is then killed).
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+int WaitFor(pid_t pid, std::chrono::milliseconds limit)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         std::this_thread::sleep_for(20ms);
     }
     kill(pid, SIGKILL);
@@ -86,25 +93,30 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 class ProgramRuns : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0 || !X.Usable()) GTEST_SKIP() << "needs Xvfb and libX11";
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || !X.Usable())
+            GTEST_SKIP() << "needs Xvfb and libX11";
         int channel[2];
         ASSERT_EQ(pipe(channel), 0);
-        XServer = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(channel[1]), "-nolisten", "tcp", "-screen",
-                         "0", "800x600x24"},
+        XServer = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(channel[1]), "-nolisten", "tcp", "-screen", "0",
+                         "800x600x24"},
                         {});
         close(channel[1]);
         std::string number;
         char c;
-        while (read(channel[0], &c, 1) == 1 && c != '\n') number += c;
+        while (read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(channel[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
         DisplayName = ":" + number;
         Dpy = X.OpenDisplay(DisplayName.c_str());
         ASSERT_NE(Dpy, nullptr);
     }
-    void TearDown() override {
-        if (Dpy != nullptr) X.CloseDisplay(Dpy);
+    void TearDown() override
+    {
+        if (Dpy != nullptr)
+            X.CloseDisplay(Dpy);
         if (XServer > 0) {
             kill(XServer, SIGTERM);
             WaitFor(XServer, 5s);
@@ -112,10 +124,12 @@ protected:
     }
 
     // The mapped top-level window of that title, or 0.
-    Window FindWindow(const std::string& title) {
+    Window FindWindow(const std::string& title)
+    {
         Window root = DefaultRootWindow(Dpy), parent = 0, *children = nullptr, found = 0;
         unsigned count = 0;
-        if (X.QueryTree(Dpy, root, &root, &parent, &children, &count) == 0) return 0;
+        if (X.QueryTree(Dpy, root, &root, &parent, &children, &count) == 0)
+            return 0;
         for (unsigned i = 0; i < count && found == 0; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes;
@@ -126,13 +140,15 @@ protected:
                 X.Free(name);
             }
         }
-        if (children != nullptr) X.Free(children);
+        if (children != nullptr)
+            X.Free(children);
         return found;
     }
 
     // Starts the program, waits for its window and closes it as a window manager
     // would; gives the program's exit status.
-    int RunAndClose(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    int RunAndClose(const std::vector<std::string>& args, std::vector<std::string> env = {})
+    {
         std::vector<std::string> command = {PENDREL_BINARY};
         command.insert(command.end(), args.begin(), args.end());
         env.insert(env.end(), {"DISPLAY=" + DisplayName, "QT_QPA_PLATFORM=xcb",
@@ -147,7 +163,7 @@ protected:
             WaitFor(program, 0ms);
             return -3;
         }
-        std::this_thread::sleep_for(200ms);  // into its message loop
+        std::this_thread::sleep_for(200ms); // into its message loop
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -168,11 +184,13 @@ protected:
     Display* Dpy = nullptr;
 };
 
-TEST_F(ProgramRuns, ClosedWindowWritesTheSettingsFileTheNextStartPutsThemBack) {
+TEST_F(ProgramRuns, ClosedWindowWritesTheSettingsFileTheNextStartPutsThemBack)
+{
     const fs::path ini = Folder / "config" / "pendrel.INI";
     const std::string playlist = (Folder / "Rock'n'Roll.m3u").string();
     std::string spelled;
-    for (char c : playlist) spelled += c == '\'' ? std::string("'#39'") : std::string(1, c);
+    for (char c : playlist)
+        spelled += c == '\'' ? std::string("'#39'") : std::string(1, c);
     const std::string expected = "[TMainForm]\nInputFile.Text=''" + spelled +
                                  "''\nFmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\n"
                                  "ThenView.Checked=True\n";
@@ -184,13 +202,15 @@ TEST_F(ProgramRuns, ClosedWindowWritesTheSettingsFileTheNextStartPutsThemBack) {
     // The second start shows the remembered playlist, which its close writes again.
     std::ofstream(ini, std::ios::app) << "OutputFile.Text=''by hand.txt''\n";
     ASSERT_EQ(RunAndClose({}), 0);
-    EXPECT_EQ(Slurp(ini), "[TMainForm]\nInputFile.Text=''" + spelled + "''\nOutputFile.Text=''by hand.txt''\n"
-                          "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
+    EXPECT_EQ(Slurp(ini), "[TMainForm]\nInputFile.Text=''" + spelled +
+                              "''\nOutputFile.Text=''by hand.txt''\n"
+                              "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
 }
 
 // A settings line naming an event is data like any other: loading the window runs
 // no list and starts no viewer, and the close writes the fields back without it.
-TEST_F(ProgramRuns, AnEventLineInTheSettingsFileRunsNothing) {
+TEST_F(ProgramRuns, AnEventLineInTheSettingsFileRunsNothing)
+{
     const fs::path ini = Folder / "config" / "pendrel.INI";
     fs::create_directories(Folder / "config");
     fs::create_directories(Folder / "bin");
@@ -214,4 +234,4 @@ TEST_F(ProgramRuns, AnEventLineInTheSettingsFileRunsNothing) {
                               "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=False\nThenView.Checked=True\n");
 }
 
-}  // namespace
+} // namespace

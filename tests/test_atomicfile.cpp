@@ -178,8 +178,9 @@ TEST_F(AtomicFileTest, AnOrdinaryUserReportsAnOwnerItCannotKeepAndAFolderItCanno
         TAtomicFile file;
         return file.Open(Path("closed/mine.txt")) == TAtomicOpen::NoTemporary && file.Error() == EACCES;
     }));
-    EXPECT_TRUE(AsOrdinaryUser([&] { return ReplaceFileAtomically(theirs, "new"); }))
-        << "a settings file is replaced even when its owner cannot be kept";
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        return ReplaceFileAtomically(theirs, "new");
+    })) << "a settings file is replaced even when its owner cannot be kept";
     EXPECT_EQ(Slurp(theirs), "new");
     EXPECT_EQ(Info(theirs).st_uid, Nobody);
 }
@@ -195,7 +196,8 @@ TEST_F(AtomicFileTest, RootFollowsOnlyLinksOfRootOrOfTheFoldersOwner)
         uid_t owner;
         bool followed;
     };
-    for (const Case& c : {Case{"home/own", Nobody, true}, Case{"home/roots", 0, true}, Case{"home/planted", Stranger, false}}) {
+    for (const Case& c :
+         {Case{"home/own", Nobody, true}, Case{"home/roots", 0, true}, Case{"home/planted", Stranger, false}}) {
         SCOPED_TRACE(c.link);
         const std::string target = Path(std::string(c.link) + ".target");
         ASSERT_EQ(symlink(target.c_str(), Path(c.link).c_str()), 0);

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -207,8 +207,8 @@ TEST_F(CommandLine, StandardOutputIsAStreamWithFormatAndSpaces)
     EXPECT_EQ(run.Status, ExitAllRead) << run.Err;
     const std::string folder = Dir / "music/";
     // Untrimmed fields keep their padding, NUL bytes as spaces: a text list holds no NUL.
-    EXPECT_EQ(run.Out, "1|Fields of gold" + std::string(16, ' ') + "|a.mp3|" + folder + "\r\n" +
-                           "2|  Padded  " + std::string(20, ' ') + "|c.mp3|" + folder + "\r\n");
+    EXPECT_EQ(run.Out, "1|Fields of gold" + std::string(16, ' ') + "|a.mp3|" + folder + "\r\n" + "2|  Padded  " +
+                           std::string(20, ' ') + "|c.mp3|" + folder + "\r\n");
     EXPECT_EQ(ReadFileBytes(Dir / "-.txt"), "kept");
     EXPECT_FALSE(Exists("-"));
 
@@ -231,14 +231,17 @@ TEST_F(CommandLine, ExitStatusesAndMessages)
         std::string Err;
     };
     const std::vector<TCase> cases = {
-        {{"-o", "-", "music/holes.m3u"}, ExitSomeUnread,
+        {{"-o", "-", "music/holes.m3u"},
+         ExitSomeUnread,
          "pendrel: Cannot open file \"gone.mp3\": No such file or directory\n"},
         {{"-o", "x.txt", "music/none.m3u"}, ExitFailed, "pendrel: File \"music/none.m3u\" not found!\n"},
         {{"-o", "x.txt", ""}, ExitFailed, "pendrel: No input file given!\n"},
         {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: No output file given!\n"},
-        {{"-o", "nofolder/x.txt", "music/list.m3u"}, ExitFailed,
+        {{"-o", "nofolder/x.txt", "music/list.m3u"},
+         ExitFailed,
          "pendrel: Cannot open file \"nofolder/x.txt\": No such file or directory\n"},
-        {{"-o", "music/list.m3u", "-y", "music/list.m3u"}, ExitFailed,
+        {{"-o", "music/list.m3u", "-y", "music/list.m3u"},
+         ExitFailed,
          "pendrel: Cannot open file \"music/list.m3u\": Device or resource busy\n"},
     };
     for (const TCase& c : cases) {
@@ -253,10 +256,14 @@ TEST_F(CommandLine, ExitStatusesAndMessages)
 TEST_F(CommandLine, UsageErrorsAreStatusTwoAndRunNothing)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus", "music/list.m3u"},       {"-x", "music/list.m3u"},
-        {"-o"},                              {"-qo"},
-        {"-o", "out.txt"},                   {"music/list.m3u", "music/list.m3u"},
-        {"--yes=no", "music/list.m3u"},      {"-q", "--window", "music/list.m3u"},
+        {"--bogus", "music/list.m3u"},
+        {"-x", "music/list.m3u"},
+        {"-o"},
+        {"-qo"},
+        {"-o", "out.txt"},
+        {"music/list.m3u", "music/list.m3u"},
+        {"--yes=no", "music/list.m3u"},
+        {"-q", "--window", "music/list.m3u"},
         {"--window", "a.m3u", "b.m3u"},
     };
     for (const auto& args : cases) {
@@ -305,8 +312,7 @@ TEST_F(CommandLine, OverwriteQuestionIsAskedOnTheTerminal)
     no.Typed = "n\n";
     const TOutcome kept = Pendrel({"-o", "list.txt", "music/list.m3u"}, no);
     EXPECT_EQ(kept.Status, ExitFailed);
-    EXPECT_NE(kept.Err.find("pendrel: File \"list.txt\" exists. Overwrite? (y/n) "), std::string::npos)
-        << kept.Err;
+    EXPECT_NE(kept.Err.find("pendrel: File \"list.txt\" exists. Overwrite? (y/n) "), std::string::npos) << kept.Err;
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
 
     TInvocation yes;
@@ -337,7 +343,8 @@ TEST_F(CommandLine, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
     terminal.StdoutOnTerminal = true;
     const TOutcome listed = Pendrel({"-o", "-", "music/list.m3u"}, terminal);
     EXPECT_EQ(listed.Status, ExitAllRead);
-    EXPECT_EQ(listed.Err, "   1. KELDO - Fields of gold\r\r\n   2. Band - Padded\r\r\n") << "the terminal adds a CR to each LF";
+    EXPECT_EQ(listed.Err, "   1. KELDO - Fields of gold\r\r\n   2. Band - Padded\r\r\n")
+        << "the terminal adds a CR to each LF";
 }
 
 TEST_F(CommandLine, OutputErrorEndsTheRunWithTheRunTimesMessage)
@@ -402,8 +409,9 @@ TEST_F(CommandLine, ADamagedValueGivesAWarningAndItsBuiltInDefault)
     WriteFileBytes(settings, text);
     const TOutcome run = Pendrel({"music/list.m3u"});
     EXPECT_EQ(run.Status, ExitAllRead);
-    EXPECT_EQ(run.Err, "pendrel: warning: " + settings + ", line 3, section [TMainForm], key FmtTitle.Text: "
-                       "Invalid character in text (the built-in default is used instead)\n");
+    EXPECT_EQ(run.Err, "pendrel: warning: " + settings +
+                           ", line 3, section [TMainForm], key FmtTitle.Text: "
+                           "Invalid character in text (the built-in default is used instead)\n");
     EXPECT_EQ(ReadFileBytes(Dir / "remembered.txt"), DefaultLines);
     EXPECT_EQ(ReadFileBytes(settings), text);
 }
@@ -506,7 +514,9 @@ TEST_F(CommandLine, AnEightBitRussianLocaleGetsItsOwnCodeset)
 
 TEST_F(CommandLine, HostileNamesAndLinesReachTheTerminalEscaped)
 {
-    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "1m\x9b" "2J\\x";
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                                "1m\x9b"
+                                "2J\\x";
     WriteMp3(Dir / "music/d.mp3", {"Ti\x1b[31mtle", "Art\xc2\x9bist", "", "", ""});
     WritePlaylist(Dir / "music/hostile.m3u", {hostile, "d.mp3"});
     TInvocation terminal;
@@ -534,8 +544,7 @@ TEST_F(CommandLine, NamesPastThePathLimitArePrintedCut)
     WritePlaylist(Dir / "music/long.m3u", {longName, "a.mp3"});
     const TOutcome run = Pendrel({"-o", "-", "music/long.m3u"});
     EXPECT_EQ(run.Status, ExitSomeUnread);
-    EXPECT_EQ(run.Err, "pendrel: Cannot open file \"" + longName.substr(0, PATH_MAX - 1) +
-                           "…\": File name too long\n");
+    EXPECT_EQ(run.Err, "pendrel: Cannot open file \"" + longName.substr(0, PATH_MAX - 1) + "…\": File name too long\n");
 }
 
 TEST(CommandLineParse, EverySpellingOfAnOption)
@@ -548,16 +557,11 @@ TEST(CommandLineParse, EverySpellingOfAnOption)
         bool Quiet;
     };
     const std::vector<TCase> cases = {
-        {{"-qyoout", "p"}, "p", "out", true, true},
-        {{"-yq", "-o", "-", "p"}, "p", "-", true, true},
-        {{"--output", "-q", "p"}, "p", "-q", false, false},
-        {{"--output=x", "p"}, "p", "x", false, false},
-        {{"--out", "x", "--ye", "p"}, "p", "x", true, false},
-        {{"--o=x", "p", "--qu"}, "p", "x", false, true},
-        {{"p", "-y", "-o", "x"}, "p", "x", true, false},
-        {{"--", "-o"}, "-o", "", false, false},
-        {{"-y", "--", "-q"}, "-q", "", true, false},
-        {{"-", "-o=x"}, "-", "=x", false, false},
+        {{"-qyoout", "p"}, "p", "out", true, true},           {{"-yq", "-o", "-", "p"}, "p", "-", true, true},
+        {{"--output", "-q", "p"}, "p", "-q", false, false},   {{"--output=x", "p"}, "p", "x", false, false},
+        {{"--out", "x", "--ye", "p"}, "p", "x", true, false}, {{"--o=x", "p", "--qu"}, "p", "x", false, true},
+        {{"p", "-y", "-o", "x"}, "p", "x", true, false},      {{"--", "-o"}, "-o", "", false, false},
+        {{"-y", "--", "-q"}, "-q", "", true, false},          {{"-", "-o=x"}, "-", "=x", false, false},
     };
     // Options after the playlist whatever the environment asks of getopt.
     for (const bool posix : {false, true}) {

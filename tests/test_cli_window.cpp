@@ -49,8 +49,9 @@ protected:
     void SetUp() override
     {
         // The store names its file after the running program, here this suite.
-        WriteFileBytes(Config / ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"), "[TMainForm]\r\nInputFile.Text=''remembered.m3u''\r\n"
-                                               "OutputFile.Text=''remembered.txt''\r\n");
+        WriteFileBytes(Config / ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"),
+                       "[TMainForm]\r\nInputFile.Text=''remembered.m3u''\r\n"
+                       "OutputFile.Text=''remembered.txt''\r\n");
     }
 
     TScopedConfigHome Config;

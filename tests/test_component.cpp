@@ -23,10 +23,13 @@ public:
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    void Notification(TComponent* component, TOperation operation) override {
+    void Notification(TComponent* component, TOperation operation) override
+    {
         TComponent::Notification(component, operation);
-        if (operation == opRemove) Removed.push_back(component);
-        if (component == FLink && operation == opRemove) FLink = nullptr;
+        if (operation == opRemove)
+            Removed.push_back(component);
+        if (component == FLink && operation == opRemove)
+            FLink = nullptr;
     }
     TComponent* Link() const { return FLink; }
     void SetLink(TComponent* value) { FLink = value; }
@@ -65,7 +68,8 @@ private:
     TCloseQueryEvent FOnCloseQuery;
 };
 
-const TClassInfo& TWatcher::StaticClass() {
+const TClassInfo& TWatcher::StaticClass()
+{
     static const TClassInfo info =
         TClassBuilder<TWatcher, TComponent>("TWatcher")
             .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
@@ -89,7 +93,8 @@ const TClassInfo& TWatcher::StaticClass() {
 class TSubWatcher : public TWatcher {
 public:
     using TWatcher::TWatcher;
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TSubWatcher, TWatcher>("TSubWatcher")
                                            .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
                                            .Default(7)
@@ -100,7 +105,8 @@ public:
     const TClassInfo& ClassType() const override { return StaticClass(); }
 };
 
-TEST(Component, OwnerFreesWhatItOwnsAndFindsByNameWithoutCase) {
+TEST(Component, OwnerFreesWhatItOwnsAndFindsByNameWithoutCase)
+{
     TComponent owner(nullptr);
     auto* a = new TWatcher(&owner);
     a->SetName("FmtTitle");
@@ -120,7 +126,8 @@ TEST(Component, OwnerFreesWhatItOwnsAndFindsByNameWithoutCase) {
     EXPECT_EQ(owner.ComponentCount(), 1);
 }
 
-TEST(Component, RemovalNotifiesOwnerAndItsComponents) {
+TEST(Component, RemovalNotifiesOwnerAndItsComponents)
+{
     TComponent owner(nullptr);
     auto* watcher = new TWatcher(&owner);
     auto* target = new TComponent(&owner);
@@ -137,7 +144,8 @@ TEST(Component, RemovalNotifiesOwnerAndItsComponents) {
     EXPECT_EQ(watcher->Removed.size(), 2u);
 }
 
-TEST(Component, StateMarksAndLoaded) {
+TEST(Component, StateMarksAndLoaded)
+{
     TComponent owner(nullptr);
     auto* child = new TComponent(&owner);
     owner.SetDesigning(true);
@@ -148,12 +156,13 @@ TEST(Component, StateMarksAndLoaded) {
     EXPECT_FALSE(child->ComponentState() & csDesigning);
 }
 
-TEST(Method, EmptyEqualCallableAndKeepable) {
+TEST(Method, EmptyEqualCallableAndKeepable)
+{
     TWatcher w(nullptr), v(nullptr);
     TNotifyEvent empty;
     EXPECT_FALSE(empty.Assigned());
     EXPECT_TRUE(empty == nullptr);
-    empty(&w);  // does nothing
+    empty(&w); // does nothing
 
     auto a = TNotifyEvent::Make<&TWatcher::Clicked>(&w);
     auto b = TNotifyEvent::Make<&TWatcher::Clicked>(&w);
@@ -174,11 +183,13 @@ TEST(Method, EmptyEqualCallableAndKeepable) {
     EXPECT_EQ(w.Clicks[0], &v);
 }
 
-TEST(TypInfo, PropertiesInDeclarationOrderBaseFirstAndRedeclaredInPlace) {
+TEST(TypInfo, PropertiesInDeclarationOrderBaseFirstAndRedeclaredInPlace)
+{
     std::vector<std::string> names;
-    for (const TPropInfo* p : TSubWatcher::StaticClass().Properties()) names.push_back(p->Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Tag", "Count", "Flag", "Shape", "Options", "Caption", "Font",
-                                               "Link", "OnClick", "OnCloseQuery", "Extra"}));
+    for (const TPropInfo* p : TSubWatcher::StaticClass().Properties())
+        names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Tag", "Count", "Flag", "Shape", "Options", "Caption", "Font", "Link",
+                                               "OnClick", "OnCloseQuery", "Extra"}));
     EXPECT_EQ(TSubWatcher::StaticClass().FindProperty("count")->Default, 7);
     EXPECT_FALSE(TWatcher::StaticClass().FindProperty("Count")->Default.has_value());
     EXPECT_TRUE(TSubWatcher::StaticClass().InheritsFrom(TComponent::StaticClass()));
@@ -186,7 +197,8 @@ TEST(TypInfo, PropertiesInDeclarationOrderBaseFirstAndRedeclaredInPlace) {
     EXPECT_FALSE(TWatcher::StaticClass().InheritsFrom(TSubWatcher::StaticClass()));
 }
 
-TEST(TypInfo, GenericGetAndSetOfEveryKind) {
+TEST(TypInfo, GenericGetAndSetOfEveryKind)
+{
     TComponent owner(nullptr);
     auto* w = new TWatcher(&owner);
     auto* other = new TComponent(&owner);
@@ -227,7 +239,8 @@ TEST(TypInfo, GenericGetAndSetOfEveryKind) {
     EXPECT_THROW(GetStrProp(w, "Count"), EPropertyError);
 }
 
-TEST(TypInfo, PublishedMethodsByNameAndCode) {
+TEST(TypInfo, PublishedMethodsByNameAndCode)
+{
     const TClassInfo& info = TSubWatcher::StaticClass();
     const TPublishedMethod* m = info.FindMethod("clicked");
     ASSERT_NE(m, nullptr);
@@ -240,7 +253,8 @@ TEST(TypInfo, PublishedMethodsByNameAndCode) {
     EXPECT_TRUE(bound == TNotifyEvent::Make<&TWatcher::Clicked>(&w));
 }
 
-TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass) {
+TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass)
+{
     RegisterClass(TWatcher::StaticClass());
     RegisterClass(TWatcher::StaticClass());
     EXPECT_EQ(&FindClass("TWATCHER"), &TWatcher::StaticClass());
@@ -258,4 +272,4 @@ TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass) {
     EXPECT_EQ(GetClass("TWatcher"), nullptr);
 }
 
-}  // namespace
+} // namespace

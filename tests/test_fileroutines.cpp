@@ -78,9 +78,15 @@ TEST(TextReader, LineEndsCtrlZAndLastLines)
         {"a\r\r", {"a", ""}},
         {"a\n\r", {"a", ""}},
         {"\r\n", {""}},
-        {"a\x1a" "b\r\nc", {"a"}},
-        {"a\r\n\x1a" "b", {"a"}},
-        {"\x1a" "a", {}},
+        {"a\x1a"
+         "b\r\nc",
+         {"a"}},
+        {"a\r\n\x1a"
+         "b",
+         {"a"}},
+        {"\x1a"
+         "a",
+         {}},
         {"#EXTM3U\r\n x \r\n", {"#EXTM3U", " x "}},
         {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     };
@@ -100,7 +106,9 @@ TEST(TextReader, CountsThenRewindsToTheSameLines)
 {
     TTempDir dir;
     const std::string huge(3 << 20, 'x');
-    WriteFileBytes(dir / "list", "one\r\n" + huge + "\r\nthree\x1a" "four\r\n");
+    WriteFileBytes(dir / "list", "one\r\n" + huge +
+                                     "\r\nthree\x1a"
+                                     "four\r\n");
     TFileHandle file(OpenRead(dir / "list"));
     TTextReader reader(file.Fd(), 4096);
     int count = 0;
@@ -290,6 +298,8 @@ TEST(FileRoutines, FolderThatCannotBeEnteredIsRefused)
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0600), 0);
     EXPECT_EQ(TextInChild({.Unprivileged = true},
-                  [&] { return OpenFolder(dir / "closed").Valid() ? "entered" : "refused"; }),
-        "refused");
+                          [&] {
+                              return OpenFolder(dir / "closed").Valid() ? "entered" : "refused";
+                          }),
+              "refused");
 }

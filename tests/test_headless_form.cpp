@@ -190,7 +190,7 @@ protected:
 TEST_F(HeadlessForm, BuildsTheTreeAndBindsTheEvents)
 {
     auto* box = Find<TGroupBox>("Box1");
-    auto* edit = Find<TProbeEdit>("name1");  // names are found without regard to case
+    auto* edit = Find<TProbeEdit>("name1"); // names are found without regard to case
     auto* check = Find<TCheckBox>("Check1");
     auto* go = Find<TButton>("Go");
     auto* status = Find<TPanel>("Status");
@@ -236,7 +236,7 @@ TEST_F(HeadlessForm, FiresOnChangeAndOnClickWhenCodeChangesAValue)
     Log.clear();
 
     edit->SetText("typed");
-    edit->SetText("typed");  // the same text is no change
+    edit->SetText("typed"); // the same text is no change
     check->SetChecked(false);
     check->SetChecked(false);
     check->SetState(cbGrayed);
@@ -268,7 +268,7 @@ TEST_F(HeadlessForm, OrdersTabStopsByTheDescriptionAndRenumbersOnAMove)
     EXPECT_EQ(quit->TabOrder(), 0);
     EXPECT_EQ(go->TabOrder(), 1);
     EXPECT_EQ(status->TabOrder(), 3);
-    quit->SetTabOrder(99);  // past the end: last
+    quit->SetTabOrder(99); // past the end: last
     EXPECT_EQ(quit->TabOrder(), 3);
 }
 
@@ -297,98 +297,97 @@ TEST_F(HeadlessForm, WritesItsPropertyTextWithoutMakingAWidget)
     Find<TGauge>("Meter")->SetProgress(40);
     const std::string text = WriteComponentText(form.get());
 
-    const std::string expected =
-        "object ProbeForm: TProbeForm\r\n"
-        "  BorderStyle = bsSingle\r\n"
-        "  Caption = 'Probe'\r\n"
-        "  ClientHeight = 200\r\n"
-        "  ClientWidth = 300\r\n"
-        "  Font.Color = clWindowText\r\n"
-        "  Font.Height = -12\r\n"
-        "  Font.Name = 'MS Sans Serif'\r\n"
-        "  Font.Style = []\r\n"
-        "  Position = poScreenCenter\r\n"
-        "  OnCreate = FormCreate\r\n"
-        "  object Box1: TGroupBox\r\n"
-        "    Left = 8\r\n"
-        "    Top = 8\r\n"
-        "    Width = 200\r\n"
-        "    Height = 100\r\n"
-        "    Caption = ' Box '\r\n"
-        "    TabOrder = 1\r\n"
-        "    object Name1: TProbeEdit\r\n"
-        "      Left = 10\r\n"
-        "      Top = 20\r\n"
-        "      Width = 150\r\n"
-        "      Height = 21\r\n"
-        "      TabOrder = 1\r\n"
-        "      Text = 'changed'\r\n"
-        "      OnChange = Changed\r\n"
-        "      OnEnter = Entered\r\n"
-        "    end\r\n"
-        "    object Check1: TCheckBox\r\n"
-        "      Left = 10\r\n"
-        "      Top = 50\r\n"
-        "      Width = 150\r\n"
-        "      Height = 17\r\n"
-        "      Caption = '&Check'\r\n"
-        "      TabOrder = 0\r\n"
-        "      OnClick = Clicked\r\n"
-        "    end\r\n"
-        "  end\r\n"
-        "  object Go: TButton\r\n"
-        "    Left = 220\r\n"
-        "    Top = 10\r\n"
-        "    Width = 70\r\n"
-        "    Height = 25\r\n"
-        "    Caption = '&Go'\r\n"
-        "    Default = True\r\n"
-        "    TabOrder = 0\r\n"
-        "    OnClick = Clicked\r\n"
-        "  end\r\n"
-        "  object Quit: TButton\r\n"
-        "    Left = 220\r\n"
-        "    Top = 40\r\n"
-        "    Width = 70\r\n"
-        "    Height = 25\r\n"
-        "    Cancel = True\r\n"
-        "    Caption = 'Quit'\r\n"
-        "    TabOrder = 2\r\n"
-        "  end\r\n"
-        "  object Status: TPanel\r\n"
-        "    Left = 0\r\n"
-        "    Top = 184\r\n"
-        "    Width = 300\r\n"
-        "    Height = 16\r\n"
-        "    Align = alBottom\r\n"
-        "    BevelOuter = bvLowered\r\n"
-        "    TabOrder = 3\r\n"
-        "    object Line: TLabel\r\n"
-        "      Left = 1\r\n"
-        "      Top = 1\r\n"
-        "      Width = 298\r\n"
-        "      Height = 14\r\n"
-        "      Align = alClient\r\n"
-        "      Caption = 'Text'\r\n"
-        "    end\r\n"
-        "    object Meter: TGauge\r\n"
-        "      Left = 1\r\n"
-        "      Top = 1\r\n"
-        "      Width = 298\r\n"
-        "      Height = 14\r\n"
-        "      Align = alClient\r\n"
-        "      BorderStyle = bsNone\r\n"
-        "      ForeColor = clNavy\r\n"
-        "      Progress = 40\r\n"
-        "      Visible = False\r\n"
-        "    end\r\n"
-        "  end\r\n"
-        "  object Picker: TOpenDialog\r\n"
-        "    Filter = 'Text (*.txt)|*.txt|All (*.*)|*.*'\r\n"
-        "    Options = [ofHideReadOnly, ofNoChangeDir]\r\n"
-        "    Title = 'Pick'\r\n"
-        "  end\r\n"
-        "end\r\n";
+    const std::string expected = "object ProbeForm: TProbeForm\r\n"
+                                 "  BorderStyle = bsSingle\r\n"
+                                 "  Caption = 'Probe'\r\n"
+                                 "  ClientHeight = 200\r\n"
+                                 "  ClientWidth = 300\r\n"
+                                 "  Font.Color = clWindowText\r\n"
+                                 "  Font.Height = -12\r\n"
+                                 "  Font.Name = 'MS Sans Serif'\r\n"
+                                 "  Font.Style = []\r\n"
+                                 "  Position = poScreenCenter\r\n"
+                                 "  OnCreate = FormCreate\r\n"
+                                 "  object Box1: TGroupBox\r\n"
+                                 "    Left = 8\r\n"
+                                 "    Top = 8\r\n"
+                                 "    Width = 200\r\n"
+                                 "    Height = 100\r\n"
+                                 "    Caption = ' Box '\r\n"
+                                 "    TabOrder = 1\r\n"
+                                 "    object Name1: TProbeEdit\r\n"
+                                 "      Left = 10\r\n"
+                                 "      Top = 20\r\n"
+                                 "      Width = 150\r\n"
+                                 "      Height = 21\r\n"
+                                 "      TabOrder = 1\r\n"
+                                 "      Text = 'changed'\r\n"
+                                 "      OnChange = Changed\r\n"
+                                 "      OnEnter = Entered\r\n"
+                                 "    end\r\n"
+                                 "    object Check1: TCheckBox\r\n"
+                                 "      Left = 10\r\n"
+                                 "      Top = 50\r\n"
+                                 "      Width = 150\r\n"
+                                 "      Height = 17\r\n"
+                                 "      Caption = '&Check'\r\n"
+                                 "      TabOrder = 0\r\n"
+                                 "      OnClick = Clicked\r\n"
+                                 "    end\r\n"
+                                 "  end\r\n"
+                                 "  object Go: TButton\r\n"
+                                 "    Left = 220\r\n"
+                                 "    Top = 10\r\n"
+                                 "    Width = 70\r\n"
+                                 "    Height = 25\r\n"
+                                 "    Caption = '&Go'\r\n"
+                                 "    Default = True\r\n"
+                                 "    TabOrder = 0\r\n"
+                                 "    OnClick = Clicked\r\n"
+                                 "  end\r\n"
+                                 "  object Quit: TButton\r\n"
+                                 "    Left = 220\r\n"
+                                 "    Top = 40\r\n"
+                                 "    Width = 70\r\n"
+                                 "    Height = 25\r\n"
+                                 "    Cancel = True\r\n"
+                                 "    Caption = 'Quit'\r\n"
+                                 "    TabOrder = 2\r\n"
+                                 "  end\r\n"
+                                 "  object Status: TPanel\r\n"
+                                 "    Left = 0\r\n"
+                                 "    Top = 184\r\n"
+                                 "    Width = 300\r\n"
+                                 "    Height = 16\r\n"
+                                 "    Align = alBottom\r\n"
+                                 "    BevelOuter = bvLowered\r\n"
+                                 "    TabOrder = 3\r\n"
+                                 "    object Line: TLabel\r\n"
+                                 "      Left = 1\r\n"
+                                 "      Top = 1\r\n"
+                                 "      Width = 298\r\n"
+                                 "      Height = 14\r\n"
+                                 "      Align = alClient\r\n"
+                                 "      Caption = 'Text'\r\n"
+                                 "    end\r\n"
+                                 "    object Meter: TGauge\r\n"
+                                 "      Left = 1\r\n"
+                                 "      Top = 1\r\n"
+                                 "      Width = 298\r\n"
+                                 "      Height = 14\r\n"
+                                 "      Align = alClient\r\n"
+                                 "      BorderStyle = bsNone\r\n"
+                                 "      ForeColor = clNavy\r\n"
+                                 "      Progress = 40\r\n"
+                                 "      Visible = False\r\n"
+                                 "    end\r\n"
+                                 "  end\r\n"
+                                 "  object Picker: TOpenDialog\r\n"
+                                 "    Filter = 'Text (*.txt)|*.txt|All (*.*)|*.*'\r\n"
+                                 "    Options = [ofHideReadOnly, ofNoChangeDir]\r\n"
+                                 "    Title = 'Pick'\r\n"
+                                 "  end\r\n"
+                                 "end\r\n";
     EXPECT_EQ(text, expected);
 
     // Read back into a fresh form, the text writes the same again.
@@ -429,10 +428,10 @@ public:
         static const TClassInfo info = [] {
             TClassBuilder<TMainFormStandIn, TForm> b("TMainForm");
             b.Method<&TMainFormStandIn::Handler>("ShowExemple").Method<&TMainFormStandIn::Handler>("FormCreate");
-            for (const char* name : {"InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter",
-                                     "OutputButtonClick", "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick",
-                                     "GetListButtonClick", "GetListButtonEnter", "CloseButtonClick",
-                                     "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
+            for (const char* name :
+                 {"InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter", "OutputButtonClick",
+                  "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick", "GetListButtonClick", "GetListButtonEnter",
+                  "CloseButtonClick", "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
                 b.Method<&TMainFormStandIn::Handler>(name);
             return b.Build();
         }();
@@ -450,8 +449,8 @@ TEST(HeadlessMainWindow, LoadsTheProgramsDescriptionWithItsDesignedSettings)
     const auto tabOrder = [&](const char* name) {
         return dynamic_cast<TWinControl*>(form.FindComponent(name))->TabOrder();
     };
-    EXPECT_EQ((std::vector<int>{tabOrder("FmtTitle"), tabOrder("DelSpaces"), tabOrder("Exemple"),
-                                tabOrder("RichEdit1"), tabOrder("RichEdit2"), tabOrder("ThenView")}),
+    EXPECT_EQ((std::vector<int>{tabOrder("FmtTitle"), tabOrder("DelSpaces"), tabOrder("Exemple"), tabOrder("RichEdit1"),
+                                tabOrder("RichEdit2"), tabOrder("ThenView")}),
               (std::vector<int>{0, 1, 2, 3, 4, 5}));
     auto* legend = dynamic_cast<TRichEdit*>(form.FindComponent("RichEdit2"));
     ASSERT_NE(legend, nullptr);

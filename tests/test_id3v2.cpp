@@ -44,11 +44,10 @@ std::string Compressed23(std::string_view id, std::string_view body)
 
 std::string Latin1Tag23(const std::string& title)
 {
-    return Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, title)),
-                        Id3v2Frame(3, "TPE1", TextBody(Id3Latin1, "Band")),
-                        Id3v2Frame(3, "TALB", TextBody(Id3Latin1, "Album")),
-                        Id3v2Frame(3, "TYER", TextBody(Id3Latin1, "1999")),
-                        Id3v2Frame(3, "COMM", CommentBody(Id3Latin1, "Note"))});
+    return Id3v2Tag(
+        3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, title)), Id3v2Frame(3, "TPE1", TextBody(Id3Latin1, "Band")),
+            Id3v2Frame(3, "TALB", TextBody(Id3Latin1, "Album")), Id3v2Frame(3, "TYER", TextBody(Id3Latin1, "1999")),
+            Id3v2Frame(3, "COMM", CommentBody(Id3Latin1, "Note"))});
 }
 
 const std::string LongTitle = "A title of forty characters, not thirty";
@@ -66,31 +65,38 @@ const TagCase TagCases[] = {
      "Привет|Band|Album|1999|Note"},
     {"2.3 Latin-1 frames in a named charset", Latin1Tag23("\xE9t\xE9") + Audio, "ISO-8859-1", true,
      "été|Band|Album|1999|Note"},
-    {"2.3 Latin-1 frames raw", Latin1Tag23(Cp1251Privet) + Audio, "raw", true,
-     Cp1251Privet + "|Band|Album|1999|Note"},
-    {"2.3 UTF-16 frames", Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Utf16, Utf16WithBom("Звезда"))),
-                                       Id3v2Frame(3, "TPE1", TextBody(Id3Utf16, Utf16WithBom("Кино 😀"))),
-                                       Id3v2Frame(3, "COMM", CommentBody(Id3Utf16, Utf16WithBom("Коммент")))})
-                                  + Audio,
+    {"2.3 Latin-1 frames raw", Latin1Tag23(Cp1251Privet) + Audio, "raw", true, Cp1251Privet + "|Band|Album|1999|Note"},
+    {"2.3 UTF-16 frames",
+     Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Utf16, Utf16WithBom("Звезда"))),
+                  Id3v2Frame(3, "TPE1", TextBody(Id3Utf16, Utf16WithBom("Кино 😀"))),
+                  Id3v2Frame(3, "COMM", CommentBody(Id3Utf16, Utf16WithBom("Коммент")))}) +
+         Audio,
      "auto", true, "Звезда|Кино 😀|||Коммент"},
     {"2.4 UTF-8 frames, not cut, year from the date",
-     Id3v2Tag(4, {Id3v2Frame(4, "TIT2", TextBody(Id3Utf8, LongTitle)),
-                  Id3v2Frame(4, "TPE1", TextBody(Id3Utf8, "Кино")), Id3v2Frame(4, "TDRC", TextBody(Id3Utf8, "2004-05-06")),
-                  Id3v2Frame(4, "COMM", CommentBody(Id3Utf8, "ok"))})
-         + Audio,
+     Id3v2Tag(4, {Id3v2Frame(4, "TIT2", TextBody(Id3Utf8, LongTitle)), Id3v2Frame(4, "TPE1", TextBody(Id3Utf8, "Кино")),
+                  Id3v2Frame(4, "TDRC", TextBody(Id3Utf8, "2004-05-06")),
+                  Id3v2Frame(4, "COMM", CommentBody(Id3Utf8, "ok"))}) +
+         Audio,
      "auto", true, LongTitle + "|Кино||2004|ok"},
     {"2.4 with multiple values and a NUL-free result",
      Id3v2Tag(4, {Id3v2Frame(4, "TPE1", TextBody(Id3Utf8, std::string("One\0Two", 7)))}) + Audio, "auto", true,
      "|One Two|||"},
-    {"2.2 tag", Id3v2Tag(2, {Id3v2Frame(2, "TT2", TextBody(Id3Latin1, "Old")), Id3v2Frame(2, "TP1", TextBody(Id3Latin1, "Band")),
-                             Id3v2Frame(2, "TAL", TextBody(Id3Latin1, "LP")), Id3v2Frame(2, "TYE", TextBody(Id3Latin1, "1988")),
-                             Id3v2Frame(2, "COM", CommentBody(Id3Latin1, "c"))})
-                    + Audio,
+    {"2.2 tag",
+     Id3v2Tag(2, {Id3v2Frame(2, "TT2", TextBody(Id3Latin1, "Old")), Id3v2Frame(2, "TP1", TextBody(Id3Latin1, "Band")),
+                  Id3v2Frame(2, "TAL", TextBody(Id3Latin1, "LP")), Id3v2Frame(2, "TYE", TextBody(Id3Latin1, "1988")),
+                  Id3v2Frame(2, "COM", CommentBody(Id3Latin1, "c"))}) +
+         Audio,
      "auto", true, "Old|Band|LP|1988|c"},
-    {"2.3 unsynchronised", Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "\xFF\xE0" "x"))}, 8, true) + Audio,
+    {"2.3 unsynchronised",
+     Id3v2Tag(3,
+              {Id3v2Frame(3, "TIT2",
+                          TextBody(Id3Latin1, "\xFF\xE0"
+                                              "x"))},
+              8, true) +
+         Audio,
      "auto", true, "яаx||||"},
-    {"2.3 compressed frame", Id3v2Tag(3, {Compressed23("TIT2", TextBody(Id3Latin1, "Packed title"))}) + Audio,
-     "auto", true, "Packed title||||"},
+    {"2.3 compressed frame", Id3v2Tag(3, {Compressed23("TIT2", TextBody(Id3Latin1, "Packed title"))}) + Audio, "auto",
+     true, "Packed title||||"},
     {"an empty tag is a tag", Id3v2Tag(3, {}, 32) + Audio, "auto", true, "||||"},
     {"no tag", Audio, "auto", false, ""},
     {"not a version we know", std::string("ID3\x05\0\0\0\0\0\x10", 10) + std::string(16, '\0') + Audio, "auto", false,
@@ -99,19 +105,17 @@ const TagCase TagCases[] = {
      "auto", false, ""},
     {"a size past the file's end", Latin1Tag23("t").substr(0, 30), "auto", false, ""},
     {"a frame larger than the tag",
-     Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "ok")), std::string("TPE1\0\0\x01\0\0\0x", 11)}, 0)
-         + Audio,
+     Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "ok")), std::string("TPE1\0\0\x01\0\0\0x", 11)}, 0) + Audio,
      "auto", false, ""},
     {"a frame id that is none",
-     Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "ok")), Id3v2Frame(3, "ti!2", TextBody(Id3Latin1, "x"))})
-         + Audio,
+     Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "ok")), Id3v2Frame(3, "ti!2", TextBody(Id3Latin1, "x"))}) +
+         Audio,
      "auto", false, ""},
     {"compressed data that does not inflate",
      Id3v2Tag(3, {Id3v2Frame(3, "TIT2", std::string("\0\0\0\x10", 4) + "not zlib at all", 0x0080)}) + Audio, "auto",
      false, ""},
-    {"2.2 with its undefined compression", Id3v2Tag(2, {Id3v2Frame(2, "TT2", TextBody(Id3Latin1, "x"))}, 8, false, 0x40)
-                                               + Audio,
-     "auto", false, ""},
+    {"2.2 with its undefined compression",
+     Id3v2Tag(2, {Id3v2Frame(2, "TT2", TextBody(Id3Latin1, "x"))}, 8, false, 0x40) + Audio, "auto", false, ""},
 };
 
 class Id3v2 : public testing::Test {
@@ -161,12 +165,12 @@ TEST_F(Id3v2, EachSourceOrderOverFilesWhoseVersionsDisagree)
         const char* title; // "" for no tag
     };
     const Case cases[] = {
-        {&both, TTagSource::V1, "One"},           {&both, TTagSource::V2, "Two"},
-        {&both, TTagSource::V2ThenV1, "Two"},     {&both, TTagSource::V1ThenV2, "One"},
-        {&onlyV1, TTagSource::V2, ""},            {&onlyV1, TTagSource::V2ThenV1, "One"},
-        {&onlyV1, TTagSource::V1ThenV2, "One"},   {&onlyV2, TTagSource::V1, ""},
-        {&onlyV2, TTagSource::V1ThenV2, "Two"},   {&onlyV2, TTagSource::V2ThenV1, "Two"},
-        {&damagedV2, TTagSource::V2, ""},         {&damagedV2, TTagSource::V2ThenV1, "One"},
+        {&both, TTagSource::V1, "One"},         {&both, TTagSource::V2, "Two"},
+        {&both, TTagSource::V2ThenV1, "Two"},   {&both, TTagSource::V1ThenV2, "One"},
+        {&onlyV1, TTagSource::V2, ""},          {&onlyV1, TTagSource::V2ThenV1, "One"},
+        {&onlyV1, TTagSource::V1ThenV2, "One"}, {&onlyV2, TTagSource::V1, ""},
+        {&onlyV2, TTagSource::V1ThenV2, "Two"}, {&onlyV2, TTagSource::V2ThenV1, "Two"},
+        {&damagedV2, TTagSource::V2, ""},       {&damagedV2, TTagSource::V2ThenV1, "One"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));

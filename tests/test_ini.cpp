@@ -116,19 +116,18 @@ TEST(IniText, RewritingASectionKeepsEverythingElseInPlace)
     EXPECT_FALSE(ini.SectionExists("TMainForm"));
     ASSERT_TRUE(ini.WriteString("TMainForm", "New.Text", "y"));
     ASSERT_TRUE(ini.WriteString("TMainForm", "Box.Checked", "True"));
-    EXPECT_EQ(ini.Text(),
-        "; written by hand\n"
-        "\n"
-        "[Other]\n"
-        "a=1\n"
-        "\n"
-        "[TMainForm]\n"
-        "New.Text=y\n"
-        "Box.Checked=True\n"
-        "\n"
-        "; about the last section\n"
-        "[Last]\n"
-        "z=9\n");
+    EXPECT_EQ(ini.Text(), "; written by hand\n"
+                          "\n"
+                          "[Other]\n"
+                          "a=1\n"
+                          "\n"
+                          "[TMainForm]\n"
+                          "New.Text=y\n"
+                          "Box.Checked=True\n"
+                          "\n"
+                          "; about the last section\n"
+                          "[Last]\n"
+                          "z=9\n");
 }
 
 TEST(IniText, ErasingASectionMetTwiceLeavesOnePlace)
@@ -184,13 +183,8 @@ TEST(IniText, RefusesWhatWouldNotReadBackAsOneKey)
         const char* key;
         const char* value;
     } refused[] = {
-        {"S", "a=b", "v"},
-        {"S", "[T]", "v"},
-        {"S", ";k", "v"},
-        {"S", "k", "v\n[T]\nx=1"},
-        {"S", "k", "v\r"},
-        {"S\n", "k", "v"},
-        {"S", "k\n", "v"},
+        {"S", "a=b", "v"}, {"S", "[T]", "v"}, {"S", ";k", "v"},  {"S", "k", "v\n[T]\nx=1"},
+        {"S", "k", "v\r"}, {"S\n", "k", "v"}, {"S", "k\n", "v"},
     };
     TIniText ini("[S]\nk=1\n");
     for (const auto& c : refused) {
@@ -246,12 +240,17 @@ TEST_F(IniFileTest, SettingsFolderFallsBackToHomeConfig)
 TEST_F(IniFileTest, AFolderInTheNameIsNeverCreated)
 {
     const std::string name = Path("missing/pendrel.INI");
-    EXPECT_EQ(ErrorOf([&] { TIniFile(name).WriteString("S", "k", "v"); }), "Unable to write to " + name);
+    EXPECT_EQ(ErrorOf([&] {
+                  TIniFile(name).WriteString("S", "k", "v");
+              }),
+              "Unable to write to " + name);
     EXPECT_FALSE(fs::exists(Path("missing")));
     // A folder on the way that is a file fails alike.
     Put(Path("plain"), "x");
-    EXPECT_EQ(ErrorOf([&] { TIniFile(Path("plain/a.INI")).EraseSection("S"); }),
-        "Unable to write to " + Path("plain/a.INI"));
+    EXPECT_EQ(ErrorOf([&] {
+                  TIniFile(Path("plain/a.INI")).EraseSection("S");
+              }),
+              "Unable to write to " + Path("plain/a.INI"));
 }
 
 TEST_F(IniFileTest, ChangesInAnUpdateAreWrittenOnceOrNotAtAll)
@@ -299,7 +298,10 @@ TEST_F(IniFileTest, NoRegularFileIsNeitherReadNorReplaced)
         SCOPED_TRACE(name);
         TIniFile ini(Path(name)); // a FIFO without a writer must not block here
         EXPECT_TRUE(ini.ReadSections().empty());
-        EXPECT_EQ(ErrorOf([&] { ini.WriteString("S", "k", "v"); }), "Unable to write to " + Path(name));
+        EXPECT_EQ(ErrorOf([&] {
+                      ini.WriteString("S", "k", "v");
+                  }),
+                  "Unable to write to " + Path(name));
     }
     EXPECT_EQ(fs::status(Path("fifo.INI")).type(), fs::file_type::fifo);
 }

@@ -37,7 +37,7 @@ struct TProcessResult {
 // Runs a program with an argument vector (no shell), its output collected in files so
 // that a chatty tool can never fill a pipe and stall the test.
 TProcessResult RunProgram(const std::vector<std::string>& argv, const fs::path& scratch,
-                   const std::map<std::string, std::string>& env = {})
+                          const std::map<std::string, std::string>& env = {})
 {
     const fs::path outPath = scratch / "run.out";
     const fs::path errPath = scratch / "run.err";
@@ -113,16 +113,13 @@ protected:
         ScratchDir = std::make_unique<TTempDir>();
         Scratch = ScratchDir->Path();
         Prefix = Scratch / "prefix";
-        Installed = RunProgram({PENDREL_CMAKE_COMMAND, "--install", PENDREL_BUILD_DIR, "--prefix",
-                         Prefix.string()}, Scratch);
+        Installed =
+            RunProgram({PENDREL_CMAKE_COMMAND, "--install", PENDREL_BUILD_DIR, "--prefix", Prefix.string()}, Scratch);
     }
 
     static void TearDownTestSuite() { ScratchDir.reset(); }
 
-    void SetUp() override
-    {
-        ASSERT_EQ(Installed.Status, 0) << Installed.Out << Installed.Err;
-    }
+    void SetUp() override { ASSERT_EQ(Installed.Status, 0) << Installed.Out << Installed.Err; }
 
     static inline std::unique_ptr<TTempDir> ScratchDir;
     static inline fs::path Scratch;
@@ -150,8 +147,8 @@ TEST_F(Install, PutsEveryFileWhereTheDesktopLooks)
     ASSERT_TRUE(fs::is_regular_file(window));
     EXPECT_EQ(access(window.c_str(), X_OK), 0);
     EXPECT_TRUE(fs::is_regular_file(Prefix / "share/applications/pendrel.desktop"));
-    EXPECT_TRUE(fs::is_regular_file(Prefix / "share/man/man1/pendrel.1.gz")
-                || fs::is_regular_file(Prefix / "share/man/man1/pendrel.1"));
+    EXPECT_TRUE(fs::is_regular_file(Prefix / "share/man/man1/pendrel.1.gz") ||
+                fs::is_regular_file(Prefix / "share/man/man1/pendrel.1"));
 
     const fs::path hicolor = Prefix / "share/icons/hicolor";
     EXPECT_TRUE(fs::is_regular_file(hicolor / "scalable/apps/pendrel.svg"));
@@ -187,8 +184,8 @@ TEST_F(Install, DesktopEntryOpensPlaylistsInTheWindow)
     EXPECT_TRUE(fs::is_regular_file(Prefix / "bin" / program)) << program;
     for (int size : IconSizes()) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_TRUE(fs::is_regular_file(Prefix / "share/icons/hicolor" / folder / "apps"
-                                        / (keys.at("Icon") + ".png"))) << folder;
+        EXPECT_TRUE(fs::is_regular_file(Prefix / "share/icons/hicolor" / folder / "apps" / (keys.at("Icon") + ".png")))
+            << folder;
     }
 
     if (!HaveTool("desktop-file-validate"))
@@ -225,8 +222,8 @@ TEST_F(Install, MetainfoListsTheProgramForSoftwareCentres)
 
     if (!HaveTool("appstreamcli"))
         GTEST_SKIP() << "appstreamcli is not installed (Debian: appstream)";
-    const auto checked = RunProgram({"appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
-                                     metainfo.string()}, Scratch);
+    const auto checked =
+        RunProgram({"appstreamcli", "validate", "--no-net", "--pedantic", "--no-color", metainfo.string()}, Scratch);
     EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
 }
 
@@ -259,12 +256,15 @@ TEST_F(Install, ManualPageRendersWithoutWarnings)
     if (!fs::exists(page))
         page = Prefix / "share/man/man1/pendrel.1";
     const auto shown = RunProgram({"man", "--warnings", "-l", page.string()}, Scratch,
-                           {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}, {"PAGER", "cat"},
-                            {"MANPAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
+                                  {{"MANWIDTH", "80"},
+                                   {"MAN_KEEP_FORMATTING", ""},
+                                   {"PAGER", "cat"},
+                                   {"MANPAGER", "cat"},
+                                   {"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(shown.Status, 0) << shown.Err;
     EXPECT_EQ(shown.Err, "");
-    for (const char* part : {"NAME", "SYNOPSIS", "OPTIONS", "FORMAT", "EXIT STATUS", "ENVIRONMENT",
-                             "FILES", "pendrel.INI", "XDG_CONFIG_HOME", "--window"})
+    for (const char* part : {"NAME", "SYNOPSIS", "OPTIONS", "FORMAT", "EXIT STATUS", "ENVIRONMENT", "FILES",
+                             "pendrel.INI", "XDG_CONFIG_HOME", "--window"})
         EXPECT_NE(shown.Out.find(part), std::string::npos) << part;
 }
 
@@ -273,7 +273,8 @@ TEST_F(Install, ManualPageRendersWithoutWarnings)
 fs::path PackDebianPackage(const fs::path& out)
 {
     const auto packed = RunProgram({PENDREL_CPACK_COMMAND, "-G", "DEB", "-B", out.string(), "--config",
-                                    std::string(PENDREL_BUILD_DIR) + "/CPackConfig.cmake"}, out.parent_path());
+                                    std::string(PENDREL_BUILD_DIR) + "/CPackConfig.cmake"},
+                                   out.parent_path());
     EXPECT_EQ(packed.Status, 0) << packed.Out << packed.Err;
     if (fs::is_directory(out))
         for (const auto& item : fs::directory_iterator(out))
@@ -307,8 +308,8 @@ TEST_F(Package, HasItsFilesAndDependencies)
     const auto fields = RunProgram({"dpkg-deb", "--field", Deb.string(), "Package", "Depends", "Recommends"}, Scratch);
     ASSERT_EQ(fields.Status, 0) << fields.Err;
     EXPECT_NE(fields.Out.find("Package: pendrel\n"), std::string::npos) << fields.Out;
-    for (const char* dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
-                                   "fonts-dejavu-core"})
+    for (const char* dependency :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins", "fonts-dejavu-core"})
         EXPECT_NE(fields.Out.find(dependency), std::string::npos) << dependency << "\n" << fields.Out;
     // Each library once: as dpkg-shlibdeps names it, not again by hand.
     std::istringstream names(fields.Out.substr(fields.Out.find("Depends:")));
@@ -323,12 +324,11 @@ TEST_F(Package, HasItsFilesAndDependencies)
 
     const auto contents = RunProgram({"dpkg-deb", "--contents", Deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;
-    for (const std::string file : {"./usr/bin/pendrel", "./usr/libexec/pendrel/pendrel",
-                                   "./usr/share/applications/pendrel.desktop",
-                                   "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
-                                   "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
-                                   "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml",
-                                   "./usr/share/locale/ru/LC_MESSAGES/pendrel.mo"})
+    for (const std::string file :
+         {"./usr/bin/pendrel", "./usr/libexec/pendrel/pendrel", "./usr/share/applications/pendrel.desktop",
+          "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
+          "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
+          "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml", "./usr/share/locale/ru/LC_MESSAGES/pendrel.mo"})
         EXPECT_NE(contents.Out.find(file), std::string::npos) << file;
     // Every file belongs to root, whoever built the package.
     std::istringstream lines(contents.Out);

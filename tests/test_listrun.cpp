@@ -15,8 +15,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -104,7 +104,6 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
-
 class ListRun : public testing::Test {
 protected:
     TTempDir Dir;
@@ -165,8 +164,8 @@ TEST_F(ListRun, SecondOfThreeUntaggedGivesLinesOneAndTwo)
     EXPECT_EQ(Output(), "1|one.mp3|" + Dir / "one.mp3" + "\r\n2|three.mp3|" + Dir / "three.mp3" + "\r\n");
     EXPECT_EQ(Host.Progress, (std::vector<int>{0, 33, 67}));
     EXPECT_TRUE(Host.Boxes.empty());
-    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!",
-                                                     "view " + Host.Output, "gauge off", "wait off"}));
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!", "view " + Host.Output,
+                                                     "gauge off", "wait off"}));
 }
 
 TEST_F(ListRun, ExtensionCompletion)
@@ -203,8 +202,8 @@ TEST_F(ListRun, OverwriteQuestionNoKeepsTheFileAndTheCompletedName)
 
     EXPECT_FALSE(RunList(Host).Completed);
 
-    EXPECT_EQ(Host.Boxes, std::vector<std::string>{"Подтверждение|36|Файл \"" + Dir / "old.txt" +
-                                                   "\" существует. Перезаписать?"});
+    EXPECT_EQ(Host.Boxes,
+              std::vector<std::string>{"Подтверждение|36|Файл \"" + Dir / "old.txt" + "\" существует. Перезаписать?"});
     EXPECT_EQ(Host.Output, Dir / "old.txt");
     EXPECT_EQ(ReadFileBytes(Dir / "old.txt"), "old bytes\r\nkept\r\n");
 
@@ -246,8 +245,8 @@ TEST_F(ListRun, ListedNamesThatCannotBeReadAreOneMessageEach)
     ASSERT_EQ(::chmod((Dir / "readonly.mp3").c_str(), 0444), 0);
     const std::string tooLong = std::string(PATH_MAX, 'n');
     const std::string withNul("a.mp3\0x", 7);
-    const std::vector<std::string> lines = {Tagged("a.mp3"), "fifo.mp3", "/dev/zero", "folder.mp3", tooLong,
-                                            withNul, "short.mp3", "tagonly.mp3", "readonly.mp3", "missing.mp3"};
+    const std::vector<std::string> lines = {Tagged("a.mp3"), "fifo.mp3",  "/dev/zero",   "folder.mp3",   tooLong,
+                                            withNul,         "short.mp3", "tagonly.mp3", "readonly.mp3", "missing.mp3"};
     WritePlaylist(Host.Input, lines);
 
     const TListRunResult result = RunList(Host);
@@ -255,8 +254,8 @@ TEST_F(ListRun, ListedNamesThatCannotBeReadAreOneMessageEach)
     EXPECT_TRUE(result.Completed);
     std::vector<std::string> expected;
     // The name too long to open is shown cut, so that no box lays out megabytes.
-    for (const std::string& name : {lines[1], lines[2], lines[3], std::string(PATH_MAX - 1, 'n') + "…", withNul,
-                                    std::string("missing.mp3")})
+    for (const std::string& name :
+         {lines[1], lines[2], lines[3], std::string(PATH_MAX - 1, 'n') + "…", withNul, std::string("missing.mp3")})
         expected.push_back(OpenFailed + name + "\"");
     EXPECT_EQ(Host.Boxes, expected);
     EXPECT_EQ(result.OpenFailures, 6);
@@ -278,8 +277,8 @@ TEST_F(ListRun, EmptyPlaylistGivesEmptyOutputAndIsViewed)
     EXPECT_TRUE(RunList(Host).Completed);
     EXPECT_EQ(Output(), "");
     EXPECT_TRUE(Host.Progress.empty());
-    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!",
-                                                     "view " + Host.Output, "gauge off", "wait off"}));
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"gauge on", "wait on", "status Готово!", "view " + Host.Output,
+                                                     "gauge off", "wait off"}));
 }
 
 TEST_F(ListRun, ViewFailureIsReportedAfterTheListIsDone)
@@ -348,9 +347,8 @@ TEST(GaugePercent, RoundsHalfToEvenAndStopsAtOneHundred)
         std::int64_t count;
         int percent;
     };
-    const Case cases[] = {{0, 3, 0},    {1, 3, 33},   {2, 3, 67},    {1, 8, 12},    {3, 8, 38},
-                          {1, 200, 0},  {3, 200, 2},  {5, 200, 2},   {199, 200, 100}, {3, 3, 100},
-                          {7, 3, 100},  {0, 0, 100},  {5, 0, 100}};
+    const Case cases[] = {{0, 3, 0},   {1, 3, 33},      {2, 3, 67},  {1, 8, 12},  {3, 8, 38},  {1, 200, 0}, {3, 200, 2},
+                          {5, 200, 2}, {199, 200, 100}, {3, 3, 100}, {7, 3, 100}, {0, 0, 100}, {5, 0, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << "/" << c.count);
         EXPECT_EQ(GaugePercent(c.index, c.count), c.percent);
@@ -407,7 +405,9 @@ TEST_F(ListRun, ListedFileThatShrinksAfterItsSizeWasTakenIsReadBeyondEnd)
     WritePlaylist(Host.Input, {Tagged("a.mp3")});
     WriteFileBytes(Host.Output, "previous list\r\n");
     Host.Answers = {IDYES};
-    Host.OnProgress = [this](int) { ASSERT_EQ(::truncate((Dir / "a.mp3").c_str(), 350), 0); };
+    Host.OnProgress = [this](int) {
+        ASSERT_EQ(::truncate((Dir / "a.mp3").c_str(), 350), 0);
+    };
     const int descriptors = OpenDescriptorCount();
     try {
         // Serial, so that the file shrinks between the open and the read.
@@ -488,8 +488,8 @@ TEST_F(ListRun, FilesWithoutPermission)
     host.Input = Host.Input;
     host.Output = Host.Output;
     host.Answers = {IDYES};
-    EXPECT_EQ(run(host), "stopped\nПодтверждение|36|Файл \"" + Host.Output + "\" существует. Перезаписать?\n"
-                  + OpenFailed + Host.Output + "\"");
+    EXPECT_EQ(run(host), "stopped\nПодтверждение|36|Файл \"" + Host.Output + "\" существует. Перезаписать?\n" +
+                             OpenFailed + Host.Output + "\"");
     EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n");
 }
 
@@ -506,8 +506,9 @@ TEST_F(ListRun, DescriptorSinkTakesLinesAsAStream)
     EXPECT_TRUE(result.Completed);
     EXPECT_EQ(::fcntl(sink, F_GETFD), FD_CLOEXEC); // still open
     EXPECT_EQ(ReadFileBytes(Dir / "stream"), "before\r\n1|a.mp3|" + Dir / "a.mp3" + "\r\n");
-    EXPECT_TRUE(std::none_of(Host.Events.begin(), Host.Events.end(),
-                             [](const std::string& event) { return event.starts_with("view"); }));
+    EXPECT_TRUE(std::none_of(Host.Events.begin(), Host.Events.end(), [](const std::string& event) {
+        return event.starts_with("view");
+    }));
     EXPECT_TRUE(Host.Boxes.empty());
     ::close(sink);
 
@@ -614,8 +615,9 @@ TEST_F(ListRun, FifoAndCharacterDeviceAreWrittenAsTheyAreBlockDeviceAndSocketNev
         EXPECT_TRUE(RunList(host).Completed);
         EXPECT_TRUE(host.Boxes.empty()); // no overwrite question
         EXPECT_FALSE(FileExists(Dir / name + ".txt"));
-        EXPECT_TRUE(std::none_of(host.Events.begin(), host.Events.end(),
-                                 [](const std::string& event) { return event.starts_with("view"); }));
+        EXPECT_TRUE(std::none_of(host.Events.begin(), host.Events.end(), [](const std::string& event) {
+            return event.starts_with("view");
+        }));
     }
     char got[4096];
     EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(::read(reader, got, sizeof got), 0))), lines);

@@ -83,8 +83,8 @@ TRunRecord RunWithJobs(const std::string& playlist, const std::string& output, i
 // fails the same way every time.
 std::string LyingSysFile()
 {
-    for (const char* name : {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled",
-                             "/sys/power/state"}) {
+    for (const char* name :
+         {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
         struct stat info {};
         if (::stat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 128 && ::access(name, R_OK) == 0)
             return name;
@@ -110,10 +110,9 @@ protected:
         ::chmod((Dir / "locked.mp3").c_str(), 0);
         ::mkdir((Dir / "folder").c_str(), 0755);
         ::mkfifo((Dir / "fifo.mp3").c_str(), 0644);
-        ::symlink("t1.mp3", (Dir / "link.mp3").c_str());
+        ASSERT_EQ(::symlink("t1.mp3", (Dir / "link.mp3").c_str()), 0);
         for (const char* name : {"plain.mp3", "short.mp3", "locked.mp3", "folder", "fifo.mp3", "link.mp3",
-                                 "missing.mp3", "t1.mp3/below", "", "#EXTM3U", "sub/../t2.mp3", "out.txt",
-                                 "list.m3u"})
+                                 "missing.mp3", "t1.mp3/below", "", "#EXTM3U", "sub/../t2.mp3", "out.txt", "list.m3u"})
             Kinds.push_back(name);
         Kinds.push_back(Dir / "out.txt");
     }

@@ -17,7 +17,7 @@
 namespace {
 
 // "Кино" and "Группа крови.mp3" as Windows-1251 bytes, in other letter cases.
-const std::string Cp1251KinoUpper = "\xCA\xC8\xCD\xCE";                                // КИНО
+const std::string Cp1251KinoUpper = "\xCA\xC8\xCD\xCE";                                  // КИНО
 const std::string Cp1251SongMixed = "\xE3\xF0\xF3\xEF\xEF\xE0 \xCA\xD0\xCE\xC2\xC8.MP3"; // группа КРОВИ.MP3
 
 void MakeFolder(const std::string& path)
@@ -92,8 +92,7 @@ TEST_F(PlaylistLineTest, LineRules)
         {"file://" + root + "/%d0%9a%D0%B8%D0%BD%D0%BE/%D0%93руппа крови.mp3", TLineKind::Opened,
          root + "/Кино/Группа крови.mp3"},
         {"file://" + root + "/rock/01 - song.mp3", TLineKind::Opened, root + "/Rock/01 - Song.mp3"},
-        {"file://" + root + "/Rock/%2e%2e/Rock/01 - Song.mp3", TLineKind::Opened,
-         root + "/Rock/../Rock/01 - Song.mp3"},
+        {"file://" + root + "/Rock/%2e%2e/Rock/01 - Song.mp3", TLineKind::Opened, root + "/Rock/../Rock/01 - Song.mp3"},
         {"file://" + root + "/Rock\\01 - Song.mp3", TLineKind::Failed, "", ENOENT},
         {"file://" + root + "/Rock%2F01 - Song.mp3", TLineKind::Failed, "", EINVAL},
         {"file://" + root + "/Rock/01 - Song.mp3%00", TLineKind::Failed, "", EINVAL},
@@ -212,8 +211,9 @@ TEST_F(PlaylistLineTest, ExtendedPlaylistWrittenOnWindowsRunsWithoutAMessage)
     TLineHost host;
     host.Input = Dir / "list.m3u";
     host.Output = Dir / "out.txt";
-    WriteFileBytes(host.Input, "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:215,Song\r\nROCK\\01 - song.mp3\r\n\r\n#EXTINF:1,Kino\r\n"
-                                   + Cp1251KinoUpper + "\\" + Cp1251SongMixed + "\r\nRock\\missing.mp3\r\n");
+    WriteFileBytes(host.Input,
+                   "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:215,Song\r\nROCK\\01 - song.mp3\r\n\r\n#EXTINF:1,Kino\r\n" +
+                       Cp1251KinoUpper + "\\" + Cp1251SongMixed + "\r\nRock\\missing.mp3\r\n");
     const TListRunResult result = RunList(host);
     EXPECT_TRUE(result.Completed);
     EXPECT_EQ(result.LineCount, 7);

@@ -21,14 +21,16 @@ struct TCounter : TComponent {
 class TNamedItem : public TCollectionItem {
 public:
     explicit TNamedItem(TCollection* collection) : TCollectionItem(collection) {}
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TNamedItem, TCollectionItem>("TNamedItem")
                                            .String("Caption", &TNamedItem::Caption, &TNamedItem::SetCaption)
                                            .Build();
         return info;
     }
     const TClassInfo& ClassType() const override { return StaticClass(); }
-    void Assign(TPersistent* source) override {
+    void Assign(TPersistent* source) override
+    {
         if (auto* other = dynamic_cast<TNamedItem*>(source))
             FCaption = other->FCaption;
         else
@@ -41,19 +43,23 @@ private:
     std::string FCaption;
 };
 
-TNamedItem* AddNamed(TCollection& c, const std::string& caption) {
+TNamedItem* AddNamed(TCollection& c, const std::string& caption)
+{
     auto* item = static_cast<TNamedItem*>(c.Add());
     item->SetCaption(caption);
     return item;
 }
 
-std::vector<std::string> Captions(const TCollection& c) {
+std::vector<std::string> Captions(const TCollection& c)
+{
     std::vector<std::string> out;
-    for (int i = 0; i < c.Count(); ++i) out.push_back(static_cast<TNamedItem*>(c.Items(i))->Caption());
+    for (int i = 0; i < c.Count(); ++i)
+        out.push_back(static_cast<TNamedItem*>(c.Items(i))->Caption());
     return out;
 }
 
-TEST(StringList, TextSplitsEveryLineEndAndJoinsWithLf) {
+TEST(StringList, TextSplitsEveryLineEndAndJoinsWithLf)
+{
     TStringList list;
     list.SetText("a\r\nb\rc\n\nd");
     EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b", "c", "", "d"}));
@@ -67,7 +73,8 @@ TEST(StringList, TextSplitsEveryLineEndAndJoinsWithLf) {
     EXPECT_THROW(list.Insert(5, "z"), EListError);
 }
 
-TEST(StringList, ChangeEventOncePerGroupedChange) {
+TEST(StringList, ChangeEventOncePerGroupedChange)
+{
     TCounter counter;
     TStringList list;
     list.SetOnChange(TNotifyEvent::Make<&TCounter::Changed>(&counter));
@@ -82,7 +89,8 @@ TEST(StringList, ChangeEventOncePerGroupedChange) {
     EXPECT_EQ(list.Count(), 3);
 }
 
-TEST(Collection, AddDeleteMoveAndAssign) {
+TEST(Collection, AddDeleteMoveAndAssign)
+{
     TCollection items(TNamedItem::StaticClass());
     TNamedItem* a = AddNamed(items, "a");
     AddNamed(items, "b");
@@ -91,7 +99,7 @@ TEST(Collection, AddDeleteMoveAndAssign) {
     EXPECT_EQ(c->Collection(), &items);
     c->SetIndex(0);
     EXPECT_EQ(Captions(items), (std::vector<std::string>{"c", "a", "b"}));
-    delete a;  // an item freed leaves its collection
+    delete a; // an item freed leaves its collection
     EXPECT_EQ(Captions(items), (std::vector<std::string>{"c", "b"}));
     items.Delete(1);
     EXPECT_EQ(Captions(items), std::vector<std::string>{"c"});
@@ -107,14 +115,16 @@ TEST(Collection, AddDeleteMoveAndAssign) {
     EXPECT_EQ(copy.Count(), 2);
 }
 
-TEST(Collection, ItemClassWithoutFactoryCannotAdd) {
+TEST(Collection, ItemClassWithoutFactoryCannotAdd)
+{
     TCollection items(TCollectionItem::StaticClass());
-    EXPECT_NE(items.Add(), nullptr);  // the plain item class can be created
+    EXPECT_NE(items.Add(), nullptr); // the plain item class can be created
     TCollection abstract(TStrings::StaticClass());
     EXPECT_THROW(abstract.Add(), Exception);
 }
 
-TEST(Font, ChangeHookAndAssign) {
+TEST(Font, ChangeHookAndAssign)
+{
     TCounter counter;
     TFont font;
     font.SetOnChange(TNotifyEvent::Make<&TCounter::Changed>(&counter));
@@ -129,7 +139,8 @@ TEST(Font, ChangeHookAndAssign) {
     EXPECT_FALSE(other.Style().Contains(fsUnderline));
 }
 
-TEST(Assign, PicturesCopyBytesAndUnrelatedClassesRefuse) {
+TEST(Assign, PicturesCopyBytesAndUnrelatedClassesRefuse)
+{
     TBitmap glyph;
     glyph.SetData(std::string("\0\1\2", 3));
     TPicture picture;
@@ -148,4 +159,4 @@ TEST(Assign, PicturesCopyBytesAndUnrelatedClassesRefuse) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -61,7 +61,10 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithDeclinedAndFailedOnesLeftToTheConsum
         TCountingSource source{5000};
         const std::thread::id consumer = std::this_thread::get_id();
         TReadAhead<TItem> ahead(
-            c.readers, c.window, [&source](TItem& item) { return source(item); },
+            c.readers, c.window,
+            [&source](TItem& item) {
+                return source(item);
+            },
             [&c](TItem& item, int reader) {
                 EXPECT_LT(reader, c.readers);
                 if (item.Input % 11 == 0)
@@ -104,7 +107,9 @@ TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
                 item.Input = given++;
                 return true;
             },
-            [](TItem&, int) { return true; });
+            [](TItem&, int) {
+                return true;
+            });
         bool read = false;
         int taken = 0;
         try {
@@ -128,7 +133,9 @@ TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
                 item.Input = next++;
                 return true;
             },
-            [](TItem&, int) { return true; });
+            [](TItem&, int) {
+                return true;
+            });
         std::vector<int> seen;
         while (TItem* item = growing.Next(read)) {
             seen.push_back(item->Input);
@@ -159,7 +166,14 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         };
         TCountingSource source{100};
         TReadAhead<TItem> ahead(
-            8, 16, [&source](TItem& item) { return source(item); }, [](TItem&, int) { return true; }, start);
+            8, 16,
+            [&source](TItem& item) {
+                return source(item);
+            },
+            [](TItem&, int) {
+                return true;
+            },
+            start);
         EXPECT_EQ(ahead.Readers(), 0);
         EXPECT_EQ(running.load(), 0);
         bool read = true;
@@ -178,7 +192,14 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         // Stopped early, with readers waiting for items and the window full.
         TCountingSource source{1000};
         TReadAhead<TItem> ahead(
-            6, 8, [&source](TItem& item) { return source(item); }, [](TItem&, int) { return true; }, counted);
+            6, 8,
+            [&source](TItem& item) {
+                return source(item);
+            },
+            [](TItem&, int) {
+                return true;
+            },
+            counted);
         EXPECT_EQ(ahead.Readers(), 6);
         bool read = false;
         ASSERT_NE(ahead.Next(read), nullptr);
@@ -198,7 +219,10 @@ TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
         TCountingSource source{20};
         // Each reader leaves its files open: only its own table keeps them.
         TReadAhead<TItem> ahead(
-            4, 8, [&source](TItem& item) { return source(item); },
+            4, 8,
+            [&source](TItem& item) {
+                return source(item);
+            },
             [folder](TItem& item, int) {
                 item.Output = ::openat(folder, std::to_string(item.Input).c_str(), O_RDONLY | O_CLOEXEC);
                 return true;
@@ -225,7 +249,13 @@ TEST(ReadAhead, NoCopyOfALockedDescriptorOutlivesTheReaders)
         {
             TCountingSource source{50};
             TReadAhead<TItem> ahead(
-                4, 8, [&source](TItem& item) { return source(item); }, [](TItem&, int) { return true; });
+                4, 8,
+                [&source](TItem& item) {
+                    return source(item);
+                },
+                [](TItem&, int) {
+                    return true;
+                });
             bool read = false;
             while (ahead.Next(read))
                 ++source.Taken;

@@ -48,15 +48,14 @@ TEST_F(RegistryTest, FileHasTheExportLayout)
         registry.WriteInteger("Count", 42);
         registry.WriteString("", "unnamed");
     }
-    EXPECT_EQ(Hive(),
-        "[HKEY_CURRENT_USER\\Software]\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\pendrel]\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\n"
-        "\"InputFile.Text\"=\"'C:\\\\music\\\\\\\"best\\\".m3u'\"\n"
-        "\"Count\"=dword:0000002a\n"
-        "@=\"unnamed\"\n");
+    EXPECT_EQ(Hive(), "[HKEY_CURRENT_USER\\Software]\n"
+                      "\n"
+                      "[HKEY_CURRENT_USER\\Software\\pendrel]\n"
+                      "\n"
+                      "[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\n"
+                      "\"InputFile.Text\"=\"'C:\\\\music\\\\\\\"best\\\".m3u'\"\n"
+                      "\"Count\"=dword:0000002a\n"
+                      "@=\"unnamed\"\n");
 }
 
 TEST_F(RegistryTest, StringsKeepEveryByte)
@@ -100,8 +99,14 @@ TEST_F(RegistryTest, OtherTypesAreNoStrings)
     EXPECT_EQ(registry.GetDataType("Data"), TRegDataType::rdBinary);
     EXPECT_EQ(registry.ReadString("Path"), "%H%");
     for (const char* name : {"Count", "Data", "List"})
-        EXPECT_EQ(ErrorOf([&] { registry.ReadString(name); }), "Invalid data type for '" + std::string(name) + "'");
-    EXPECT_EQ(ErrorOf([&] { registry.ReadInteger("Text"); }), "Invalid data type for 'Text'");
+        EXPECT_EQ(ErrorOf([&] {
+                      registry.ReadString(name);
+                  }),
+                  "Invalid data type for '" + std::string(name) + "'");
+    EXPECT_EQ(ErrorOf([&] {
+                  registry.ReadInteger("Text");
+              }),
+              "Invalid data type for 'Text'");
     EXPECT_EQ(registry.ReadString("missing"), "");
 }
 
@@ -181,13 +186,22 @@ TEST_F(RegistryTest, FailuresCarryTheRegistrysMessages)
 {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software", true));
-    EXPECT_EQ(ErrorOf([&] { registry.CreateKey("a\nb"); }), "Failed to create key a\nb");
-    EXPECT_EQ(ErrorOf([&] { registry.WriteString("a\rb", "v"); }), "Failed to set data for 'a\rb'");
+    EXPECT_EQ(ErrorOf([&] {
+                  registry.CreateKey("a\nb");
+              }),
+              "Failed to create key a\nb");
+    EXPECT_EQ(ErrorOf([&] {
+                  registry.WriteString("a\rb", "v");
+              }),
+              "Failed to set data for 'a\rb'");
 
     // The hive cannot be created where the settings folder cannot be.
     std::ofstream(FFolder / "plain") << "x";
     setenv("XDG_CONFIG_HOME", (FFolder / "plain" / "config").c_str(), 1);
-    EXPECT_EQ(ErrorOf([] { TRegIniFile("Software\\pendrel"); }), "Failed to create key Software\\pendrel");
+    EXPECT_EQ(ErrorOf([] {
+                  TRegIniFile("Software\\pendrel");
+              }),
+              "Failed to create key Software\\pendrel");
 }
 
 TEST_F(RegistryTest, AFullDiskLeavesTheHiveWhole)
@@ -198,15 +212,21 @@ TEST_F(RegistryTest, AFullDiskLeavesTheHiveWhole)
     }
     const std::string before = Hive();
     const std::string big(4096, 'x');
-    EXPECT_EQ(ErrorOnFullDisk(1024, [&] { TRegIniFile("Software\\pendrel").WriteString("TMainForm", "B", big); }),
-        "Failed to set data for 'B'");
-    EXPECT_EQ(ErrorOnFullDisk(1024, [&] {
-        TRegIniFile ini("Software\\pendrel");
-        ini.BeginUpdate();
-        ini.EraseSection("TMainForm");
-        ini.WriteString("TMainForm", "B", big);
-        ini.EndUpdate();
-    }), "Failed to create key TMainForm");
+    EXPECT_EQ(ErrorOnFullDisk(1024,
+                              [&] {
+                                  TRegIniFile("Software\\pendrel").WriteString("TMainForm", "B", big);
+                              }),
+              "Failed to set data for 'B'");
+    EXPECT_EQ(ErrorOnFullDisk(1024,
+                              [&] {
+                                  TRegIniFile ini("Software\\pendrel");
+                                  ini.BeginUpdate();
+                                  ini.EraseSection("TMainForm");
+                                  ini.WriteString("TMainForm", "B", big);
+                                  ini.EndUpdate();
+                              }),
+              "Failed to create key TMainForm");
     EXPECT_EQ(Hive(), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1) << "no temporary file is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1)
+        << "no temporary file is left";
 }

@@ -51,8 +51,11 @@ TEST(RunOptions, TagEncodingValues)
 TEST(RunOptions, TagSourceValues)
 {
     const std::pair<const char*, TTagSource> good[] = {
-        {"v1", TTagSource::V1},         {"V2", TTagSource::V2},          {"v2,v1", TTagSource::V2ThenV1},
-        {"v1, v2", TTagSource::V1ThenV2}, {" v2 , V1 ", TTagSource::V2ThenV1},
+        {"v1", TTagSource::V1},
+        {"V2", TTagSource::V2},
+        {"v2,v1", TTagSource::V2ThenV1},
+        {"v1, v2", TTagSource::V1ThenV2},
+        {" v2 , V1 ", TTagSource::V2ThenV1},
     };
     for (const auto& [text, expected] : good) {
         TTagSource source = TTagSource::V1;
@@ -126,11 +129,14 @@ TEST(RunOptions, SettingsFileSectionIsReadAndBadValuesWarnOnce)
     EXPECT_EQ(bad.Tags, TTagSource::V1);
     EXPECT_EQ(bad.Jobs, 0);
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_EQ(warnings[0], home / "bad.INI" + ", section [Options], key TagEncoding: unknown charset 'KLINGON'; auto is used");
-    EXPECT_EQ(warnings[1], home / "bad.INI" +
-                               ", section [Options], key Tags: unknown tag source 'v9' (v1, v2, v2,v1 or v1,v2); v1 is used");
+    EXPECT_EQ(warnings[0],
+              home / "bad.INI" + ", section [Options], key TagEncoding: unknown charset 'KLINGON'; auto is used");
+    EXPECT_EQ(warnings[1],
+              home / "bad.INI" +
+                  ", section [Options], key Tags: unknown tag source 'v9' (v1, v2, v2,v1 or v1,v2); v1 is used");
     EXPECT_EQ(warnings[2],
-              home / "bad.INI" + ", section [Options], key Jobs: not a number of jobs 'many' (auto, or 1 to 256); auto is used");
+              home / "bad.INI" +
+                  ", section [Options], key Jobs: not a number of jobs 'many' (auto, or 1 to 256); auto is used");
 }
 
 } // namespace

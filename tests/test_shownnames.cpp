@@ -20,10 +20,14 @@ TEST(ShownNames, ControlBytesAreEscapedAndEverythingElseKept)
         {std::string("nul\0cr\rlf\n", 10), "nul\\x00cr\\x0dlf\\x0a"},
         {"del\x7f", "del\\x7f"},
         // C1 controls as valid UTF-8: both bytes.
-        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},
         {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
         // A raw C1 byte outside any valid sequence; other stray bytes pass as they are.
-        {"\x9b" "31m", "\\x9b31m"},
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
         {"\x80\xa0\xff", "\\x80\xa0\xff"},
         // Continuation bytes 0x80 to 0x9F inside valid characters are no controls.
         {"Пётр — €", "Пётр — €"},

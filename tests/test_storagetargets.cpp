@@ -49,13 +49,8 @@ TEST_F(StorageTargetsTest, ApostrophesAreDoubledForTheReaderToTakeAway)
     const struct {
         std::string value, written;
     } cases[] = {
-        {"'abc'", "''abc''"},
-        {"'abc' +", "''abc' +'"},
-        {"True", "True"},
-        {"#39'x'", "#39'x'"},
-        {"'", "'''"},
-        {"''", "''''"},
-        {"'a'#13'b'", "''a'#13'b''"},
+        {"'abc'", "''abc''"}, {"'abc' +", "''abc' +'"},     {"True", "True"}, {"#39'x'", "#39'x'"}, {"'", "'''"},
+        {"''", "''''"},       {"'a'#13'b'", "''a'#13'b''"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -91,7 +86,7 @@ TEST_F(StorageTargetsTest, TheSectionIsReplacedWholeAndNothingElse)
     WriteBinaryLines(FNames, "MainForm.OutButton.Glyph.Data", {"CC"});
     WriteBinaryLines(FNames, "MainForm.InButton.Glyph.Data", {"11"});
     EXPECT_EQ(Slurp(Config("pendrel.BIN")),
-        "[MainForm.InButton.Glyph.Data]\nI0=11\n\n[MainForm.OutButton.Glyph.Data]\nI0=CC\n");
+              "[MainForm.InButton.Glyph.Data]\nI0=11\n\n[MainForm.OutButton.Glyph.Data]\nI0=CC\n");
     EXPECT_EQ(ReadBinaryLines(FNames, "MainForm.OutButton.Glyph.Data"), TLines{"CC"});
     EXPECT_EQ(ReadBinaryLines(FNames, "MainForm.Missing.Data"), TLines{});
 }
@@ -101,7 +96,7 @@ TEST_F(StorageTargetsTest, BinaryLinesComeBackInKeyOrderUnquoted)
     const TLines digits = {std::string(64, 'A'), std::string(64, '0'), "FF"};
     WriteBinaryLines(FNames, "MainForm.InButton.Glyph.Data", digits);
     EXPECT_EQ(Slurp(Config("pendrel.BIN")),
-        "[MainForm.InButton.Glyph.Data]\nI0=" + digits[0] + "\nI1=" + digits[1] + "\nI2=FF\n");
+              "[MainForm.InButton.Glyph.Data]\nI0=" + digits[0] + "\nI1=" + digits[1] + "\nI2=FF\n");
     EXPECT_EQ(ReadBinaryLines(FNames, "MainForm.InButton.Glyph.Data"), digits);
     EXPECT_FALSE(fs::exists(Config("pendrel.INI")));
 }
@@ -115,9 +110,12 @@ TEST_F(StorageTargetsTest, DamagedFilesReadSanely)
         TLines lines;
     } cases[] = {
         {"no section header", "InputFile.Text='a'\n", {}},
-        {"binary garbage", std::string("\0\xff\x01[\x80\n[TMainForm]\n\x7f\x80\x90\nA.x=1\n\xfe=\xfd\n", 32),
-            {"A.x=1", "\xfe=\xfd"}},
-        {"a line of a megabyte", "[TMainForm]\nA.x=" + megabyte + "\n" + megabyte + "\nB.y=2", {"A.x=" + megabyte.substr(0, 255), "B.y=2"}},
+        {"binary garbage",
+         std::string("\0\xff\x01[\x80\n[TMainForm]\n\x7f\x80\x90\nA.x=1\n\xfe=\xfd\n", 32),
+         {"A.x=1", "\xfe=\xfd"}},
+        {"a line of a megabyte",
+         "[TMainForm]\nA.x=" + megabyte + "\n" + megabyte + "\nB.y=2",
+         {"A.x=" + megabyte.substr(0, 255), "B.y=2"}},
         {"a key with no =", "[TMainForm]\nA.x\nB.y=2\n", {"B.y=2"}},
         {"duplicate keys", "[TMainForm]\nA.x=1\nB.y=2\na.X=3\n", {"a.X=3", "B.y=2"}},
         {"a later empty value", "[TMainForm]\nA.x=1\nB.y=2\nA.x=\n", {"B.y=2"}},
@@ -157,7 +155,7 @@ TEST_F(StorageTargetsTest, RegistryKeepsStoredLinesAndTheBinaryFileTheData)
         other.WriteString("TAboutBox", "Kept", "1");
     }
     WriteStoredLines(FNames, {"InputFile.Text='/music/list.m3u'", "FmtTitle.Text=", "DelSpaces.Checked=False",
-                                 "ignored", "Long.Text=" + std::string(300, 'l')});
+                              "ignored", "Long.Text=" + std::string(300, 'l')});
     WriteBinaryLines(FNames, "MainForm.InButton.Glyph.Data", {"00FF"});
 
     const std::string hive = Slurp(TRegistry::HiveFileName());
@@ -165,7 +163,7 @@ TEST_F(StorageTargetsTest, RegistryKeepsStoredLinesAndTheBinaryFileTheData)
                         "\"InputFile.Text\"=\"'/music/list.m3u'\"\n"
                         "\"FmtTitle.Text\"=\"\"\n"
                         "\"DelSpaces.Checked\"=\"False\"\n"),
-        std::string::npos)
+              std::string::npos)
         << hive;
     EXPECT_EQ(hive.find("Other.Writer"), std::string::npos);
     EXPECT_NE(hive.find("Kept"), std::string::npos);
@@ -174,7 +172,7 @@ TEST_F(StorageTargetsTest, RegistryKeepsStoredLinesAndTheBinaryFileTheData)
     EXPECT_FALSE(fs::exists(Config("pendrel.INI")));
 
     EXPECT_EQ(ReadStoredLines(FNames), (TLines{"InputFile.Text='/music/list.m3u'", "DelSpaces.Checked=False",
-                                           "Long.Text=" + std::string(255, 'l')}));
+                                               "Long.Text=" + std::string(255, 'l')}));
 }
 
 TEST_F(StorageTargetsTest, ARegistrySaveReplacesTheHiveOnceAndAFailureNamesTheSubkey)
@@ -198,24 +196,37 @@ TEST_F(StorageTargetsTest, ARegistrySaveReplacesTheHiveOnceAndAFailureNamesTheSu
     // No hive can be written at all: the settings folder cannot be made.
     Put((FFolder / "plain").string(), "x");
     setenv("XDG_CONFIG_HOME", (FFolder / "plain" / "config").c_str(), 1);
-    EXPECT_EQ(ErrorOf([&] { WriteStoredLines(FNames, {"A.x=1"}); }), "Failed to create key TMainForm");
+    EXPECT_EQ(ErrorOf([&] {
+                  WriteStoredLines(FNames, {"A.x=1"});
+              }),
+              "Failed to create key TMainForm");
 }
 
 TEST_F(StorageTargetsTest, RegistryValueOfAnotherTypeIsAnError)
 {
     fs::create_directories(FFolder / "config");
-    Put(TRegistry::HiveFileName(), "[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\n\"A.x\"=\"1\"\n\"B.y\"=dword:00000001\n");
+    Put(TRegistry::HiveFileName(),
+        "[HKEY_CURRENT_USER\\Software\\pendrel\\TMainForm]\n\"A.x\"=\"1\"\n\"B.y\"=dword:00000001\n");
     FNames.IniFileName = "Software\\pendrel";
     FNames.UseRegistry = true;
-    EXPECT_EQ(ErrorOf([&] { ReadStoredLines(FNames); }), "Invalid data type for 'B.y'");
+    EXPECT_EQ(ErrorOf([&] {
+                  ReadStoredLines(FNames);
+              }),
+              "Invalid data type for 'B.y'");
 }
 
 TEST_F(StorageTargetsTest, UnwritablePlacesRaiseTheINIMessage)
 {
     FNames.IniFileName = (FFolder / "missing" / "pendrel.INI").string();
-    EXPECT_EQ(ErrorOf([&] { WriteStoredLines(FNames, {"A.x=1"}); }), "Unable to write to " + FNames.IniFileName);
+    EXPECT_EQ(ErrorOf([&] {
+                  WriteStoredLines(FNames, {"A.x=1"});
+              }),
+              "Unable to write to " + FNames.IniFileName);
     FNames.BinaryFileName = (FFolder / "missing" / "pendrel.BIN").string();
-    EXPECT_EQ(ErrorOf([&] { WriteBinaryLines(FNames, "A.Data", {"00"}); }), "Unable to write to " + FNames.BinaryFileName);
+    EXPECT_EQ(ErrorOf([&] {
+                  WriteBinaryLines(FNames, "A.Data", {"00"});
+              }),
+              "Unable to write to " + FNames.BinaryFileName);
     EXPECT_FALSE(fs::exists(FFolder / "missing"));
 
     // A read-only file: the folder is open to all, the file to none but its reader.
@@ -224,8 +235,11 @@ TEST_F(StorageTargetsTest, UnwritablePlacesRaiseTheINIMessage)
     Put(readOnly, "[TMainForm]\nA.x=old\n");
     chmod(readOnly.c_str(), 0444);
     FNames.IniFileName = readOnly;
-    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] { WriteStoredLines(FNames, {"A.x=new"}); }),
-        "Unable to write to " + readOnly);
+    EXPECT_EQ(ErrorInChild({.Unprivileged = true},
+                           [&] {
+                               WriteStoredLines(FNames, {"A.x=new"});
+                           }),
+              "Unable to write to " + readOnly);
     EXPECT_EQ(Slurp(readOnly), "[TMainForm]\nA.x=old\n");
 
     // A file that cannot be read says so, and is not written over with only our
@@ -234,9 +248,16 @@ TEST_F(StorageTargetsTest, UnwritablePlacesRaiseTheINIMessage)
     Put(unreadable, "[Secret]\nk=v\n");
     chmod(unreadable.c_str(), 0200);
     FNames.IniFileName = unreadable;
-    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] { ReadStoredLines(FNames); }), "Unable to read " + unreadable);
-    EXPECT_EQ(ErrorInChild({.Unprivileged = true}, [&] { WriteStoredLines(FNames, {"A.x=new"}); }),
-        "Unable to write to " + unreadable);
+    EXPECT_EQ(ErrorInChild({.Unprivileged = true},
+                           [&] {
+                               ReadStoredLines(FNames);
+                           }),
+              "Unable to read " + unreadable);
+    EXPECT_EQ(ErrorInChild({.Unprivileged = true},
+                           [&] {
+                               WriteStoredLines(FNames, {"A.x=new"});
+                           }),
+              "Unable to write to " + unreadable);
     EXPECT_EQ(Slurp(unreadable), "[Secret]\nk=v\n");
 }
 
@@ -244,8 +265,13 @@ TEST_F(StorageTargetsTest, AFullDiskLeavesTheOldFileWhole)
 {
     PutIni("[Other]\nk=v\n[TMainForm]\nA.x=old\n");
     const std::string before = Ini();
-    EXPECT_EQ(ErrorInChild({.MaxFileSize = 1024}, [&] { WriteStoredLines(FNames, {"A.x=" + std::string(250, 'n'), "B.x=" + std::string(250, 'n'), "C.x=" + std::string(250, 'n'), "D.x=" + std::string(250, 'n'), "E.x=" + std::string(250, 'n')}); }),
-        "Unable to write to " + Config("pendrel.INI"));
+    EXPECT_EQ(ErrorInChild({.MaxFileSize = 1024},
+                           [&] {
+                               WriteStoredLines(FNames, {"A.x=" + std::string(250, 'n'), "B.x=" + std::string(250, 'n'),
+                                                         "C.x=" + std::string(250, 'n'), "D.x=" + std::string(250, 'n'),
+                                                         "E.x=" + std::string(250, 'n')});
+                           }),
+              "Unable to write to " + Config("pendrel.INI"));
     EXPECT_EQ(Ini(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder / "config"), fs::directory_iterator()), 1)
         << "no temporary file is left";
@@ -287,8 +313,7 @@ TEST_F(StorageTargetsTest, AWriterKilledHalfWayLeavesTheOldOrTheNewSection)
         // Kill it the moment a temporary file shows, or after a while, whichever first.
         const auto patience = round < 12 ? std::chrono::milliseconds(5 * round + 1) : std::chrono::milliseconds(3000);
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (temporaryFiles() == before && std::chrono::steady_clock::now() < deadline) {
-        }
+        while (temporaryFiles() == before && std::chrono::steady_clock::now() < deadline) {}
         kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
         killedWhileWriting += temporaryFiles() > before;

@@ -20,8 +20,11 @@ enum TGadgetMode { gmOne, gmTwo, gmThree };
 class TGadgetItem : public TCollectionItem {
 public:
     explicit TGadgetItem(TCollection* collection)
-        : TCollectionItem(collection), FSubItems(std::make_unique<TCollection>(StaticClass())) {}
-    static const TClassInfo& StaticClass() {
+        : TCollectionItem(collection), FSubItems(std::make_unique<TCollection>(StaticClass()))
+    {
+    }
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info = TClassBuilder<TGadgetItem, TCollectionItem>("TGadgetItem")
                                            .String("Caption", &TGadgetItem::Caption, &TGadgetItem::SetCaption)
                                            .Integer("Count", &TGadgetItem::Count, &TGadgetItem::SetCount)
@@ -47,12 +50,14 @@ private:
 class TGadget : public TComponent {
 public:
     explicit TGadget(TComponent* owner)
-        : TComponent(owner),
-          FItems(std::make_unique<TCollection>(TGadgetItem::StaticClass())),
-          FExtra(std::make_unique<TCollection>(TGadgetItem::StaticClass())) {}
+        : TComponent(owner), FItems(std::make_unique<TCollection>(TGadgetItem::StaticClass())),
+          FExtra(std::make_unique<TCollection>(TGadgetItem::StaticClass()))
+    {
+    }
     ~TGadget() override { DestroyComponents(); }
 
-    static const TClassInfo& StaticClass() {
+    static const TClassInfo& StaticClass()
+    {
         static const TClassInfo info =
             TClassBuilder<TGadget, TComponent>("TGadget")
                 .String("Text", &TGadget::Text, &TGadget::SetText)
@@ -79,10 +84,12 @@ public:
     bool HasParent() const override { return FParent != nullptr; }
     TComponent* GetParentComponent() const override { return FParent; }
     void SetParentComponent(TComponent* parent) override { FParent = dynamic_cast<TGadget*>(parent); }
-    void GetChildren(const TGetChildProc& proc, TComponent* root) override {
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override
+    {
         TComponent::GetChildren(proc, root);
         for (int i = 0; root != nullptr && i < root->ComponentCount(); ++i)
-            if (root->Components(i)->GetParentComponent() == this) proc(root->Components(i));
+            if (root->Components(i)->GetParentComponent() == this)
+                proc(root->Components(i));
     }
 
     const std::string& Text() const { return FText; }
@@ -103,7 +110,8 @@ public:
     void SetCount(int v) { FCount = v; }
 
     TGadgetItem* Item(int i) const { return static_cast<TGadgetItem*>(FItems->Items(i)); }
-    TGadgetItem* AddItem(TCollection* collection, const std::string& caption) const {
+    TGadgetItem* AddItem(TCollection* collection, const std::string& caption) const
+    {
         auto* item = static_cast<TGadgetItem*>(collection->Add());
         item->SetCaption(caption);
         return item;
@@ -127,7 +135,8 @@ private:
 // An application stand-in owning the window MainForm, which owns G1, G2 and P1,
 // and G3 inside P1.
 struct TGadgetForm {
-    TGadgetForm() {
+    TGadgetForm()
+    {
         Form = new TGadget(&App);
         Form->SetName("MainForm");
         for (const char* name : {"G1", "G2", "P1", "G3"}) {
@@ -150,21 +159,27 @@ struct TGadgetForm {
 // The entries as a component's property names, and the binary data file as a map
 // of owner paths to digit lines.
 struct TFakeStore {
-    void Entry(TComponent* component, std::vector<std::string> names) {
+    void Entry(TComponent* component, std::vector<std::string> names)
+    {
         auto list = std::make_unique<TStringList>();
         list->SetStrings(names);
         Entries.emplace(component, std::move(list));
     }
-    TEntryProperties Props() {
+    TEntryProperties Props()
+    {
         return [this](TComponent* c) -> const TStrings* {
             auto it = Entries.find(c);
             return it == Entries.end() ? nullptr : it->second.get();
         };
     }
-    TWriteBinaryLines Writer() {
-        return [this](const std::string& path, const std::vector<std::string>& lines) { Binary[path] = lines; };
+    TWriteBinaryLines Writer()
+    {
+        return [this](const std::string& path, const std::vector<std::string>& lines) {
+            Binary[path] = lines;
+        };
     }
-    TReadBinaryLines Reader() {
+    TReadBinaryLines Reader()
+    {
         return [this](const std::string& path) {
             auto it = Binary.find(path);
             return it == Binary.end() ? std::vector<std::string>() : it->second;

@@ -37,8 +37,8 @@ void* operator new(std::size_t size)
 namespace {
 
 // A 124-byte block: each field's value padded with pad up to the field's length.
-std::string MakeBlock(std::string_view title, std::string_view artist, std::string_view album,
-                      std::string_view year, std::string_view comment, char pad = ' ')
+std::string MakeBlock(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
+                      std::string_view comment, char pad = ' ')
 {
     std::string block;
     auto put = [&](std::string_view value, std::size_t length) {
@@ -53,8 +53,7 @@ std::string MakeBlock(std::string_view title, std::string_view artist, std::stri
     return block;
 }
 
-const std::string SampleBlock =
-    MakeBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel");
+const std::string SampleBlock = MakeBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel");
 constexpr const char* SamplePath = "E:\\SONGS\\fieldofgold";
 
 std::string Sample(std::string_view format, bool trim = true)
@@ -143,18 +142,25 @@ TEST(TagFormat, EveryByteIsAnOrdinaryCharacter)
     EXPECT_EQ(Sample(format), format);
     // Windows-1251 letters and a NUL around a directive.
     const std::string cyrillic("\xC3\xEE\xE4\0%4:s\xFF", 9);
-    EXPECT_EQ(Sample(cyrillic), std::string("\xC3\xEE\xE4\0" "1997\xFF", 9));
+    EXPECT_EQ(Sample(cyrillic), std::string("\xC3\xEE\xE4\0"
+                                            "1997\xFF",
+                                            9));
 }
 
 TEST(TagFormat, NulPaddedFieldsAreTrimmedOnlyWhenAsked)
 {
     // A control byte in front of the artist; an album made only of spaces.
-    const std::string block = MakeBlock("Song", "\x01" "Band", std::string(30, ' '), "2001", "", '\0');
+    const std::string block = MakeBlock("Song",
+                                        "\x01"
+                                        "Band",
+                                        std::string(30, ' '), "2001", "", '\0');
     EXPECT_EQ(FormatTagLine("%2:s|%1:s|%3:s|%5:s|%4:s", block, 1, "a.mp3", true), "Song|Band|||2001");
 
     const std::string raw = FormatTagLine("%2:s|%1:s|%3:s", block, 1, "a.mp3", false);
-    EXPECT_EQ(raw, std::string("Song") + std::string(26, '\0') + "|\x01" "Band" + std::string(25, '\0') + "|" +
-                       std::string(30, ' '));
+    EXPECT_EQ(raw, std::string("Song") + std::string(26, '\0') +
+                       "|\x01"
+                       "Band" +
+                       std::string(25, '\0') + "|" + std::string(30, ' '));
 }
 
 TEST(TagFormat, SplitTagBlockCutsFixedFieldsAndKeepsWhatAShortBlockHas)
@@ -205,7 +211,9 @@ TEST(TagFormat, TrimRemovesCodesUpToSpaceAtBothEndsOnly)
 
 TEST(TagFormat, PathSplitsAtTheLastSlashOrBackslashOnly)
 {
-    auto split = [](std::string_view path) { return FormatTagLine("%8:s|%7:s", SampleBlock, 1, path, true); };
+    auto split = [](std::string_view path) {
+        return FormatTagLine("%8:s|%7:s", SampleBlock, 1, path, true);
+    };
     EXPECT_EQ(split("/music/AC:DC/song.mp3"), "/music/AC:DC/|song.mp3");
     EXPECT_EQ(split("C:song.mp3"), "|C:song.mp3");
     EXPECT_EQ(split("song.mp3"), "|song.mp3");
@@ -287,15 +295,28 @@ TEST(TagFormat, FormatUsesPathWhenALineCanShowTheFileNameOrFolder)
         bool uses;
     };
     const Case cases[] = {
-        {"%4d. %1:s - %2:s", false}, {"%8:s%7:s", true},   {"%7:s", true},       {"[%-7:10s]", true},
-        {"%6:s%s", true},            {"%6:s", false},      {"%9:s", false},      {"%d%s%s%s%s%s%s%s", true},
-        {"%d%s%s%s%s%s%s", false},   {"100%%7:s", false},  {"%*s", true},        {"%1:.*s", true},
-        {"x%7:", false},             {"", false},          {"%3:s %d %8:s", true}, {"%-8:s", true},
+        {"%4d. %1:s - %2:s", false},
+        {"%8:s%7:s", true},
+        {"%7:s", true},
+        {"[%-7:10s]", true},
+        {"%6:s%s", true},
+        {"%6:s", false},
+        {"%9:s", false},
+        {"%d%s%s%s%s%s%s%s", true},
+        {"%d%s%s%s%s%s%s", false},
+        {"100%%7:s", false},
+        {"%*s", true},
+        {"%1:.*s", true},
+        {"x%7:", false},
+        {"", false},
+        {"%3:s %d %8:s", true},
+        {"%-8:s", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatUsesPath(c.format), c.uses) << c.format;
         // Where it says no, the path makes no difference to the line.
-        if (!c.uses)
+        if (!c.uses) {
             EXPECT_EQ(FormatTagLine(c.format, SampleBlock, 34, "", true), Sample(c.format)) << c.format;
+        }
     }
 }

@@ -67,12 +67,10 @@ struct DecodeCase {
 const DecodeCase DecodeCases[] = {
     {"Windows-1251 in auto", "auto", "%2:s", Block(Cp1251), true, Utf8},
     {"UTF-8 kept in auto", "auto", "%2:s", Block(Utf8), true, Utf8},
-    {"both kinds in one tag, each field on its own", "auto", "%2:s|%1:s", Block(Cp1251, Utf8), true,
-     Utf8 + "|" + Utf8},
+    {"both kinds in one tag, each field on its own", "auto", "%2:s|%1:s", Block(Cp1251, Utf8), true, Utf8 + "|" + Utf8},
     {"UTF-8 cut by the field: the broken character goes", "auto", "[%2:s]", Block("a" + Times(Zhe, 15)), false,
      "[a" + Times(Zhe, 14) + "]"},
-    {"a field ending in a lone lead byte padded: Windows-1251", "auto", "%2:s", Block("Part \xDF"), true,
-     "Part Я"},
+    {"a field ending in a lone lead byte padded: Windows-1251", "auto", "%2:s", Block("Part \xDF"), true, "Part Я"},
     {"KOI8-R as the charset", "KOI8-R", "%2:s", Block(Koi8), true, Utf8},
     {"KOI8-R as the legacy code page", "auto:KOI8-R", "%2:s|%1:s", Block(Koi8, Utf8), true, Utf8 + "|" + Utf8},
     {"a charset reads UTF-8 bytes as its own", "ISO-8859-1", "%2:s", Block("\xC3\xA9"), true, "Ã©"},
@@ -86,8 +84,7 @@ const DecodeCase DecodeCases[] = {
      Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), false,
      "[Good" + std::string(26, ' ') + "]"},
     {"version 1.1 track number trimmed away", "auto", "[%5:s]",
-     Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), true,
-     "[Good]"},
+     Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), true, "[Good]"},
     {"a full comment is all text", "auto", "[%5:s]", Block("t", "", "", "", std::string(30, 'c')), true,
      "[" + std::string(30, 'c') + "]"},
     {"raw keeps the track number byte", "raw", "[%5:s]",
@@ -99,8 +96,15 @@ const DecodeCase DecodeCases[] = {
     {"precision and width", "auto", "[%2:4.2s]", Block(Utf8), true, "[  Пр]"},
     {"raw width counts bytes", "raw", "[%2:8s]", Block(Utf8), true, "[" + Utf8 + "]"},
     {"raw precision counts bytes and may split", "raw", "[%2:.3s]", Block(Utf8), true, "[П\xD1]"},
-    {"a stray byte in the path counts as one", "auto", "[%7:8s]", Block("t"), true, "[ \xFF\xFE" "a.mp3]",
-     },
+    {
+        "a stray byte in the path counts as one",
+        "auto",
+        "[%7:8s]",
+        Block("t"),
+        true,
+        "[ \xFF\xFE"
+        "a.mp3]",
+    },
     {"a precision over a stray byte in the path", "auto", "[%7:.2s]", Block("t"), true, "[\xFF\xFE]"},
     {"a stray byte in the format passes through", "auto", "\xFF%2:s\xD0", Block("t"), true, "\xFFt\xD0"},
 };
@@ -110,7 +114,10 @@ TEST(TagText, DecodingThroughTheFormatter)
     for (const DecodeCase& c : DecodeCases) {
         SCOPED_TRACE(c.what);
         const bool strayPath = std::string_view(c.what).find("path") != std::string_view::npos;
-        EXPECT_EQ(Line(c.encoding, c.format, c.block, c.trim, strayPath ? "/m/\xFF\xFE" "a.mp3" : "/music/a.mp3"),
+        EXPECT_EQ(Line(c.encoding, c.format, c.block, c.trim,
+                       strayPath ? "/m/\xFF\xFE"
+                                   "a.mp3"
+                                 : "/music/a.mp3"),
                   c.expected);
     }
 }
@@ -119,7 +126,10 @@ TEST(TagText, RawGivesTheLinesOfTheBlockByteForByte)
 {
     const std::string blocks[] = {
         Block("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' '),
-        Block(Cp1251, Utf8, "\x01\x02", "19\0" "9", std::string(30, '\xFF')),
+        Block(Cp1251, Utf8, "\x01\x02",
+              "19\0"
+              "9",
+              std::string(30, '\xFF')),
         Block("a" + Times(Zhe, 15), "", "", "", std::string("x") + std::string(27, '\0') + std::string("\0\x05", 2)),
     };
     const char* formats[] = {"%4d. %1:s - %2:s", "[%2:-31s][%1:.3s][%5:s][%4:2.1s]", "%*s|%3:s", "%s", "%8:s%7:s"};
@@ -141,8 +151,11 @@ TEST(TagText, CharsetDecoderGoesOnAfterEveryBadByte)
 {
     std::string out;
     TCharsetDecoder utf8("UTF-8");
-    utf8.Decode("a\xFF" "b\xD0", out);
-    EXPECT_EQ(out, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    utf8.Decode("a\xFF"
+                "b\xD0",
+                out);
+    EXPECT_EQ(out, "a\xEF\xBF\xBD"
+                   "b\xEF\xBF\xBD");
     TCharsetDecoder unknown("NO-SUCH-CHARSET");
     unknown.Decode("a\xC0z", out);
     EXPECT_EQ(out, "a\xEF\xBF\xBDz");

@@ -37,7 +37,8 @@ private:
     TComponent* FLink = nullptr;
 };
 
-inline const TClassInfo& TSampleItem::StaticClass() {
+inline const TClassInfo& TSampleItem::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TSampleItem, TCollectionItem>("TSampleItem")
                                        .String("Caption", &TSampleItem::Caption, &TSampleItem::SetCaption)
                                        .Integer("Value", &TSampleItem::Value, &TSampleItem::SetValue)
@@ -49,7 +50,9 @@ inline const TClassInfo& TSampleItem::StaticClass() {
 }
 
 inline TSampleItem::TSampleItem(TCollection* collection)
-    : TCollectionItem(collection), FSubItems(std::make_unique<TCollection>(StaticClass())) {}
+    : TCollectionItem(collection), FSubItems(std::make_unique<TCollection>(StaticClass()))
+{
+}
 
 class TSampleControl : public TComponent {
 public:
@@ -61,11 +64,14 @@ public:
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override { return FParent; }
     void SetParentComponent(TComponent* parent) override { FParent = parent; }
-    void GetChildren(const TGetChildProc& proc, TComponent* root) override {
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override
+    {
         for (int i = 0; root && i < root->ComponentCount(); ++i)
-            if (root->Components(i)->GetParentComponent() == this) proc(root->Components(i));
+            if (root->Components(i)->GetParentComponent() == this)
+                proc(root->Components(i));
     }
-    void Loaded() override {
+    void Loaded() override
+    {
         TComponent::Loaded();
         LoadedCalls++;
     }
@@ -126,38 +132,38 @@ private:
     TCloseQueryEvent FOnCloseQuery;
 };
 
-inline const TClassInfo& TSampleControl::StaticClass() {
+inline const TClassInfo& TSampleControl::StaticClass()
+{
     using C = TSampleControl;
-    static const TClassInfo info =
-        TClassBuilder<C, TComponent>("TSampleControl")
-            .Integer("Left", &C::Left, &C::SetLeft)
-            .Integer("Width", &C::Width, &C::SetWidth)
-            .Default(0)
-            .Integer("Color", &C::Color, &C::SetColor)
-            .Default(clWindow)
-            .Idents(ColorIdents())
-            .Integer("Cursor", &C::Cursor, &C::SetCursor)
-            .Default(crDefault)
-            .Idents(CursorIdents())
-            .Char("PasswordChar", &C::PasswordChar, &C::SetPasswordChar)
-            .Bool("Visible", &C::Visible, &C::SetVisible)
-            .Default(true)
-            .Bool("Checked", &C::Checked, &C::SetChecked)
-            .NotStored()
-            .Enum("State", &C::State, &C::SetState, {"ssOff", "ssOn", "ssMixed"})
-            .Default(ssOff)
-            .Set("Options", &C::Options, &C::SetOptions, {"soFirst", "soSecond", "soThird"})
-            .Default(TSampleOptions{})
-            .Float("Ratio", &C::Ratio, &C::SetRatio)
-            .String("Text", &C::Text, &C::SetText)
-            .Object("Font", &C::Font)
-            .Object("Lines", &C::Lines)
-            .Object("Glyph", &C::Glyph)
-            .Object("Items", &C::Items)
-            .Component("FocusControl", &C::FocusControl, &C::SetFocusControl)
-            .Event("OnClick", &C::OnClick, &C::SetOnClick)
-            .Event("OnCloseQuery", &C::OnCloseQuery, &C::SetOnCloseQuery)
-            .Build();
+    static const TClassInfo info = TClassBuilder<C, TComponent>("TSampleControl")
+                                       .Integer("Left", &C::Left, &C::SetLeft)
+                                       .Integer("Width", &C::Width, &C::SetWidth)
+                                       .Default(0)
+                                       .Integer("Color", &C::Color, &C::SetColor)
+                                       .Default(clWindow)
+                                       .Idents(ColorIdents())
+                                       .Integer("Cursor", &C::Cursor, &C::SetCursor)
+                                       .Default(crDefault)
+                                       .Idents(CursorIdents())
+                                       .Char("PasswordChar", &C::PasswordChar, &C::SetPasswordChar)
+                                       .Bool("Visible", &C::Visible, &C::SetVisible)
+                                       .Default(true)
+                                       .Bool("Checked", &C::Checked, &C::SetChecked)
+                                       .NotStored()
+                                       .Enum("State", &C::State, &C::SetState, {"ssOff", "ssOn", "ssMixed"})
+                                       .Default(ssOff)
+                                       .Set("Options", &C::Options, &C::SetOptions, {"soFirst", "soSecond", "soThird"})
+                                       .Default(TSampleOptions{})
+                                       .Float("Ratio", &C::Ratio, &C::SetRatio)
+                                       .String("Text", &C::Text, &C::SetText)
+                                       .Object("Font", &C::Font)
+                                       .Object("Lines", &C::Lines)
+                                       .Object("Glyph", &C::Glyph)
+                                       .Object("Items", &C::Items)
+                                       .Component("FocusControl", &C::FocusControl, &C::SetFocusControl)
+                                       .Event("OnClick", &C::OnClick, &C::SetOnClick)
+                                       .Event("OnCloseQuery", &C::OnCloseQuery, &C::SetOnCloseQuery)
+                                       .Build();
     return info;
 }
 
@@ -170,12 +176,15 @@ public:
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    void GetChildren(const TGetChildProc& proc, TComponent* root) override {
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override
+    {
         for (int i = 0; i < ComponentCount(); ++i)
-            if (Components(i)->HasParent() && Components(i)->GetParentComponent() == this) proc(Components(i));
+            if (Components(i)->HasParent() && Components(i)->GetParentComponent() == this)
+                proc(Components(i));
         TComponent::GetChildren(proc, root);
     }
-    void Loaded() override {
+    void Loaded() override
+    {
         TComponent::Loaded();
         LoadedCalls++;
     }
@@ -197,7 +206,8 @@ private:
     TNotifyEvent FOnCreate;
 };
 
-inline const TClassInfo& TSampleForm::StaticClass() {
+inline const TClassInfo& TSampleForm::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TSampleForm, TComponent>("TSampleForm")
                                        .String("Caption", &TSampleForm::Caption, &TSampleForm::SetCaption)
                                        .Event("OnCreate", &TSampleForm::OnCreate, &TSampleForm::SetOnCreate)
@@ -208,7 +218,8 @@ inline const TClassInfo& TSampleForm::StaticClass() {
     return info;
 }
 
-inline void RegisterSampleClasses() {
+inline void RegisterSampleClasses()
+{
     RegisterClass(TSampleForm::StaticClass());
     RegisterClass(TSampleControl::StaticClass());
     RegisterClass(TComponent::StaticClass());
@@ -216,10 +227,12 @@ inline void RegisterSampleClasses() {
 }
 
 // Turns "\n" into the text form's CR LF, so expected texts read naturally.
-inline std::string Crlf(const std::string& text) {
+inline std::string Crlf(const std::string& text)
+{
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
     return out;

@@ -16,7 +16,8 @@ protected:
     void SetUp() override { RegisterSampleClasses(); }
 
     // Reads `body` as the property lines of control C on a fresh form.
-    TSampleControl* ReadControl(const std::string& body) {
+    TSampleControl* ReadControl(const std::string& body)
+    {
         ReadRootText("object F: TSampleForm\n object C: TSampleControl\n" + body + "\n end\nend\n", &FForm);
         return static_cast<TSampleControl*>(FForm.FindComponent("C"));
     }
@@ -25,7 +26,8 @@ protected:
 };
 
 // A tree using every kind of property and every spelling of the writer.
-void BuildFullTree(TSampleForm& form) {
+void BuildFullTree(TSampleForm& form)
+{
     form.SetName("MainForm");
     form.SetCaption(std::string(150, 'c') + "'" + "\r\n");
     form.SetOnCreate(TNotifyEvent::Make<&TSampleForm::FormCreate>(&form));
@@ -66,7 +68,8 @@ void BuildFullTree(TSampleForm& form) {
     module->SetName("Module");
 }
 
-TEST_F(Reader, RoundTripOfEveryKindAndSpelling) {
+TEST_F(Reader, RoundTripOfEveryKindAndSpelling)
+{
     TSampleForm original(nullptr);
     BuildFullTree(original);
     const std::string text = WriteComponentText(&original);
@@ -84,8 +87,7 @@ TEST_F(Reader, RoundTripOfEveryKindAndSpelling) {
     EXPECT_EQ(box->GetParentComponent(), &copy);
     EXPECT_EQ(inner->FocusControl(), box);
     EXPECT_EQ(box->Lines()->Get(2), std::string(130, 'L') + "#");
-    EXPECT_EQ(box->Glyph()->Data(),
-              static_cast<TSampleControl*>(original.FindComponent("Box"))->Glyph()->Data());
+    EXPECT_EQ(box->Glyph()->Data(), static_cast<TSampleControl*>(original.FindComponent("Box"))->Glyph()->Data());
     auto* sub = static_cast<TSampleItem*>(static_cast<TSampleItem*>(box->Items()->Items(0))->SubItems()->Items(0));
     EXPECT_EQ(sub->OwnIndex(), 4);
     EXPECT_EQ(sub->Link(), inner);
@@ -98,11 +100,20 @@ TEST_F(Reader, RoundTripOfEveryKindAndSpelling) {
     EXPECT_TRUE(dynamic_cast<TDataModule*>(copy.FindComponent("Module")));
 }
 
-TEST_F(Reader, FloatsReadBackExactly) {
+TEST_F(Reader, FloatsReadBackExactly)
+{
     // Whole numbers past the integers' range, the extremes, and fractions with no
     // short decimal form.
-    const double values[] = {1.25, 2, -3, 0.1 + 0.2, 1e-7, 12345678901234567890.0, 9223372036854775808.0,
-                             -1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+    const double values[] = {1.25,
+                             2,
+                             -3,
+                             0.1 + 0.2,
+                             1e-7,
+                             12345678901234567890.0,
+                             9223372036854775808.0,
+                             -1e300,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
                              std::numeric_limits<double>::denorm_min()};
     for (const double value : values) {
         TSampleForm original(nullptr);
@@ -117,10 +128,10 @@ TEST_F(Reader, FloatsReadBackExactly) {
     }
 }
 
-TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols) {
-    TSampleControl* c = ReadControl(
-        "Text='abc'+\n#39  Width=5 Options=[ soFirst ,soThird] Glyph.Data= {\n 0A\n1b }\n"
-        "Lines.Strings=('x'\n'y')Items=<item Caption='i'end item end>Ratio=2");
+TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols)
+{
+    TSampleControl* c = ReadControl("Text='abc'+\n#39  Width=5 Options=[ soFirst ,soThird] Glyph.Data= {\n 0A\n1b }\n"
+                                    "Lines.Strings=('x'\n'y')Items=<item Caption='i'end item end>Ratio=2");
     EXPECT_EQ(c->Text(), "abc'");
     EXPECT_EQ(c->Width(), 5);
     EXPECT_EQ(c->Options(), (TSampleOptions{soFirst, soThird}));
@@ -130,10 +141,10 @@ TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols) {
     EXPECT_EQ(c->Ratio(), 2.0);
 }
 
-TEST_F(Reader, SpellingsOfValues) {
-    TSampleControl* c = ReadControl(
-        "Color = 255\nCursor = CRHANDPOINT\nVisible = false\nText = 'it''s'#0'x'\n"
-        "PasswordChar = #233\nState = ssOn\nFont.Style = []\nLeft = -2147483648");
+TEST_F(Reader, SpellingsOfValues)
+{
+    TSampleControl* c = ReadControl("Color = 255\nCursor = CRHANDPOINT\nVisible = false\nText = 'it''s'#0'x'\n"
+                                    "PasswordChar = #233\nState = ssOn\nFont.Style = []\nLeft = -2147483648");
     EXPECT_EQ(c->Color(), clRed);
     EXPECT_EQ(c->Cursor(), crHandPoint);
     EXPECT_FALSE(c->Visible());
@@ -144,7 +155,8 @@ TEST_F(Reader, SpellingsOfValues) {
     EXPECT_EQ(c->Left(), INT32_MIN);
 }
 
-TEST_F(Reader, SetsNotStorableAndReplacesListButEmptyCollectionKeepsItems) {
+TEST_F(Reader, SetsNotStorableAndReplacesListButEmptyCollectionKeepsItems)
+{
     auto* c = new TSampleControl(&FForm);
     c->SetName("C");
     c->Lines()->Add("old");
@@ -162,7 +174,8 @@ TEST_F(Reader, SetsNotStorableAndReplacesListButEmptyCollectionKeepsItems) {
     EXPECT_EQ(static_cast<TSampleItem*>(c->Items()->Items(0))->Value(), 9);
 }
 
-TEST_F(Reader, ReferencesResolveAtTheEndAndReplacedItemsDropTheirs) {
+TEST_F(Reader, ReferencesResolveAtTheEndAndReplacedItemsDropTheirs)
+{
     ReadRootText("object F: TSampleForm\n"
                  "  object A: TSampleControl\n"
                  "    FocusControl = b\n"
@@ -188,27 +201,30 @@ std::vector<std::string> LoadLog;
 class TLoggedControl : public TSampleControl {
 public:
     using TSampleControl::TSampleControl;
-    static const TClassInfo& StaticClass() {
-        static const TClassInfo info =
-            TClassBuilder<TLoggedControl, TSampleControl>("TLoggedControl")
-                .String("Probe", &TLoggedControl::Probe, &TLoggedControl::SetProbe)
-                .Build();
+    static const TClassInfo& StaticClass()
+    {
+        static const TClassInfo info = TClassBuilder<TLoggedControl, TSampleControl>("TLoggedControl")
+                                           .String("Probe", &TLoggedControl::Probe, &TLoggedControl::SetProbe)
+                                           .Build();
         return info;
     }
     const TClassInfo& ClassType() const override { return StaticClass(); }
     std::string Probe() const { return {}; }
-    void SetProbe(const std::string& v) {
+    void SetProbe(const std::string& v)
+    {
         bool loading = ComponentState() & csLoading;
         bool reading = ComponentState() & csReading;
         LoadLog.push_back(Name() + " set " + v + (loading ? " loading" : "") + (reading ? " reading" : ""));
     }
-    void Loaded() override {
+    void Loaded() override
+    {
         TSampleControl::Loaded();
         LoadLog.push_back(Name() + " loaded" + ((ComponentState() & csLoading) ? " still loading" : ""));
     }
 };
 
-TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead) {
+TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead)
+{
     RegisterClass(TLoggedControl::StaticClass());
     LoadLog.clear();
     ReadRootText("object F: TSampleForm\n"
@@ -237,15 +253,17 @@ TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead) {
     UnRegisterClass(TLoggedControl::StaticClass());
 }
 
-TEST_F(Reader, WithoutRootNoChildIsCreated) {
+TEST_F(Reader, WithoutRootNoChildIsCreated)
+{
     TSampleControl lone(nullptr);
-    EXPECT_THROW(ReadComponentText("object L: TSampleControl\n  object X: TSampleControl\n  end\nend\n", &lone,
-                                   nullptr),
-                 EReadError);
+    EXPECT_THROW(
+        ReadComponentText("object L: TSampleControl\n  object X: TSampleControl\n  end\nend\n", &lone, nullptr),
+        EReadError);
     EXPECT_EQ(lone.ComponentState() & csLoading, 0u);
 }
 
-TEST_F(Reader, CreatesARootByItsClassName) {
+TEST_F(Reader, CreatesARootByItsClassName)
+{
     TComponent owner(nullptr);
     TComponent* made = CreateComponentFromText("object Made: TSampleForm\n  Caption = 'x'\nend\n", &owner);
     ASSERT_NE(dynamic_cast<TSampleForm*>(made), nullptr);
@@ -263,7 +281,8 @@ struct TErrorCase {
 
 class ReaderErrors : public testing::TestWithParam<TErrorCase> {};
 
-TEST_P(ReaderErrors, NameTheLine) {
+TEST_P(ReaderErrors, NameTheLine)
+{
     RegisterSampleClasses();
     TSampleForm form(nullptr);
     try {
@@ -332,8 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 4: Component C is read twice"},
         TErrorCase{"MissingEquals", "object F: TSampleForm\n  Caption 'a'\nend\n", "Line 2: '=' expected"},
         TErrorCase{"MissingEnd", "object F: TSampleForm\n  Caption = 'a'\n", "Line 3: 'end' expected"},
-        TErrorCase{"UnterminatedString", "object F: TSampleForm\n  Caption = 'a\nend\n",
-                   "Line 2: Unterminated string"},
+        TErrorCase{"UnterminatedString", "object F: TSampleForm\n  Caption = 'a\nend\n", "Line 2: Unterminated string"},
         TErrorCase{"DanglingPlus", "object F: TSampleForm\n  Caption = 'a' +\nend\n", "Line 3: String expected"},
         TErrorCase{"OddBinary",
                    "object F: TSampleForm\n  object C: TSampleControl\n    Glyph.Data = {\n      ABC}\n  end\nend\n",
@@ -345,10 +363,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 3: Number out of range"},
         TErrorCase{"TrailingText", "object F: TSampleForm\nend\nend\n", "Line 3: End of text expected"},
         TErrorCase{"NotADescription", "", "Line 1: 'object' expected"},
-        TErrorCase{"StrayCharacter", "object F: TSampleForm\n  Caption = ;\nend\n", "Line 2: Invalid character in text"}),
-    [](const testing::TestParamInfo<TErrorCase>& info) { return info.param.Name; });
+        TErrorCase{"StrayCharacter", "object F: TSampleForm\n  Caption = ;\nend\n",
+                   "Line 2: Invalid character in text"}),
+    [](const testing::TestParamInfo<TErrorCase>& info) {
+        return info.param.Name;
+    });
 
-TEST(ReaderLimits, DeepNestingIsRefused) {
+TEST(ReaderLimits, DeepNestingIsRefused)
+{
     RegisterSampleClasses();
     TSampleForm form(nullptr);
     std::string text = "object F: TSampleForm\n  object C: TSampleControl\n    Lines.Strings = ";
@@ -356,8 +378,9 @@ TEST(ReaderLimits, DeepNestingIsRefused) {
     EXPECT_THROW(ReadRootText(text, &form), EReadError);
 
     std::string blocks;
-    for (int i = 0; i < 10000; ++i) blocks += "object C" + std::to_string(i) + ": TSampleControl\n";
+    for (int i = 0; i < 10000; ++i)
+        blocks += "object C" + std::to_string(i) + ": TSampleControl\n";
     EXPECT_THROW(ReadRootText("object F: TSampleForm\n" + blocks, &form), EReadError);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,10 @@ const Utf8Case Utf8Cases[] = {
     {"past U+10FFFF", "\xF4\x90\x80\x80", false, 4, 4},
     {"a cut tail with a wrong second byte stays", "a\xE0\x80", false, 3, 3},
     {"Windows-1251 text ending in what could begin a character", "\xCF\xF0\xE8\xE2\xE5\xF2", false, 6, 5},
-    {"lead followed by ASCII", "\xD0" "a", false, 2, 2},
+    {"lead followed by ASCII",
+     "\xD0"
+     "a",
+     false, 2, 2},
 };
 
 TEST(Utf8, ValidityCountsAndCutTails)
@@ -70,13 +73,17 @@ TEST(Utf8, FoldCaseMatchesUnderSimpleCaseFolding)
         {"ГРУППА КРОВИ ЁЖ", "группа крови ёж", true},
         {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
         {"σ", "ς", true},
-        {"\u212A", "k", true},     // Kelvin sign
+        {"\u212A", "k", true},      // Kelvin sign
         {"STRAẞE", "straße", true}, // capital sharp s; never "strasse"
         {"straße", "strasse", false},
         {"I", "ı", false}, // the dotless and dotted i are letters of their own
         {"i", "İ", false},
         {"\xCA\xC8\xCD\xCE", "\xEA\xE8\xED\xEE", false}, // Windows-1251 bytes stay bytes
-        {"a\xFF" "b", "A\xFF" "B", true},
+        {"a\xFF"
+         "b",
+         "A\xFF"
+         "B",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b);
@@ -87,9 +94,14 @@ TEST(Utf8, FoldCaseMatchesUnderSimpleCaseFolding)
 
 TEST(Utf8, InvalidBytesAreReplaced)
 {
-    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"ok Ж", "ok Ж"}, {"a\xFF" "b", "a\xEF\xBF\xBD" "b"}, {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-             {"x\xD0", "x\xEF\xBF\xBD"}}) {
+    for (const auto& [text, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"ok Ж", "ok Ж"},
+                                                          {"a\xFF"
+                                                           "b",
+                                                           "a\xEF\xBF\xBD"
+                                                           "b"},
+                                                          {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                                          {"x\xD0", "x\xEF\xBF\xBD"}}) {
         std::string replaced = text;
         ReplaceInvalidUtf8(replaced);
         EXPECT_EQ(replaced, expected);

@@ -83,8 +83,7 @@ std::optional<double> TFastestReporter::Fastest(const std::string& function) con
     return it->second;
 }
 
-int RunBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter& reporter,
-                  const std::function<void()>& prepare)
+int RunBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter& reporter, const std::function<void()>& prepare)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -12,9 +12,12 @@ namespace {
 
 bool SameKey(std::string_view a, std::string_view b)
 {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
 }
 
 std::string Cut(std::string_view value)
@@ -30,7 +33,9 @@ TPairs MergeKeys(const TPairs& read)
     TPairs merged;
     for (const auto& [key, value] : read) {
         const std::string_view name = key;
-        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& pair) { return SameKey(pair.first, name); });
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& pair) {
+            return SameKey(pair.first, name);
+        });
         if (value.empty()) {
             if (same != merged.end())
                 merged.erase(same);
@@ -78,8 +83,8 @@ std::string StoredKeyPlace(const TStorageNames& names, const std::string& key)
         return std::string(HKeyCurrentUser) + "\\" + RegistrySection(names) + ", value " + key;
     const TIniFile ini(names.IniFileName);
     const int line = ini.KeyLine(names.IniSection, key);
-    return ini.FileName() + (line > 0 ? ", line " + std::to_string(line) : "") + ", section [" + names.IniSection
-        + "], key " + key;
+    return ini.FileName() + (line > 0 ? ", line " + std::to_string(line) : "") + ", section [" + names.IniSection +
+           "], key " + key;
 }
 
 void WriteStoredLines(const TStorageNames& names, const std::vector<std::string>& lines)
@@ -90,7 +95,8 @@ void WriteStoredLines(const TStorageNames& names, const std::vector<std::string>
         for (const std::string& line : lines) {
             const std::size_t equals = line.find('=');
             if (equals != std::string::npos)
-                registry.WriteString(names.IniSection, line.substr(0, equals), Cut(std::string_view(line).substr(equals + 1)));
+                registry.WriteString(names.IniSection, line.substr(0, equals),
+                                     Cut(std::string_view(line).substr(equals + 1)));
         }
         registry.EndUpdate();
         return;

@@ -27,8 +27,7 @@
 // The binary data file's two operations, bound to a store's names: the digit lines
 // of the section named by an owner path, and their replacement.
 using TReadBinaryLines = std::function<std::vector<std::string>(const std::string& ownerPath)>;
-using TWriteBinaryLines =
-    std::function<void(const std::string& ownerPath, const std::vector<std::string>& lines)>;
+using TWriteBinaryLines = std::function<void(const std::string& ownerPath, const std::vector<std::string>& lines)>;
 
 // The property names of a component's first entry, or null when it has none.
 using TEntryProperties = std::function<const TStrings*(TComponent* component)>;
@@ -46,8 +45,7 @@ std::vector<std::string> SplitTextLines(const std::string& text);
 // properties that the text leaves out are written from their current value.
 // Binary data met on the way is written through writeBinary.
 std::vector<std::string> SaveStoredLines(TComponent* owner, const std::vector<std::string>& ownerText,
-                                         const TEntryProperties& entryProperties,
-                                         const TWriteBinaryLines& writeBinary);
+                                         const TEntryProperties& entryProperties, const TWriteBinaryLines& writeBinary);
 
 // One group of consecutive stored lines of one component name: the lines with
 // the name and its "." taken off, blank ones left out.

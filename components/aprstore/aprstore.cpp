@@ -18,20 +18,26 @@ const bool UnitInitialised = [] {
     return true;
 }();
 
-std::string ExeFileName() { return ExtractFileName(Application != nullptr ? Application->ExeName() : RunningExeName()); }
+std::string ExeFileName()
+{
+    return ExtractFileName(Application != nullptr ? Application->ExeName() : RunningExeName());
+}
 
-}  // namespace
+} // namespace
 
 // ---- TAutoObjectStore
 
 TAutoObjectStore::TAutoObjectStore(TCollection* collection)
-    : TCollectionItem(collection), FStoredProp(std::make_unique<TStringList>()) {
-    if (auto* entries = dynamic_cast<TAutoObjectsStore*>(collection)) FStore = entries->Store();
+    : TCollectionItem(collection), FStoredProp(std::make_unique<TStringList>())
+{
+    if (auto* entries = dynamic_cast<TAutoObjectsStore*>(collection))
+        FStore = entries->Store();
 }
 
 TAutoObjectStore::~TAutoObjectStore() = default;
 
-const TClassInfo& TAutoObjectStore::StaticClass() {
+const TClassInfo& TAutoObjectStore::StaticClass()
+{
     static const TClassInfo info =
         TClassBuilder<TAutoObjectStore, TCollectionItem>("TAutoObjectStore")
             .Component("Component", &TAutoObjectStore::Component, &TAutoObjectStore::SetComponent)
@@ -42,62 +48,90 @@ const TClassInfo& TAutoObjectStore::StaticClass() {
     return info;
 }
 
-const TClassInfo& TAutoObjectStore::ClassType() const { return StaticClass(); }
+const TClassInfo& TAutoObjectStore::ClassType() const
+{
+    return StaticClass();
+}
 
-bool TAutoObjectStore::StoreLoading() const { return FStore != nullptr && (FStore->ComponentState() & csLoading); }
+bool TAutoObjectStore::StoreLoading() const
+{
+    return FStore != nullptr && (FStore->ComponentState() & csLoading);
+}
 
-void TAutoObjectStore::SetComponent(TComponent* value) {
+void TAutoObjectStore::SetComponent(TComponent* value)
+{
     if (value != FComponent) {
         FComponent = value;
-        if (value == nullptr || !StoreLoading()) FStoredProp->Clear();
+        if (value == nullptr || !StoreLoading())
+            FStoredProp->Clear();
     }
-    if (FComponent != nullptr && FStore != nullptr && FComponent == FStore->Owner()) FIsForm = true;
+    if (FComponent != nullptr && FStore != nullptr && FComponent == FStore->Owner())
+        FIsForm = true;
 }
 
-void TAutoObjectStore::SetIsForm(bool value) {
-    if (!StoreLoading()) return;
+void TAutoObjectStore::SetIsForm(bool value)
+{
+    if (!StoreLoading())
+        return;
     FIsForm = value;
-    if (value) SetComponent(FStore->Owner());
+    if (value)
+        SetComponent(FStore->Owner());
 }
 
-void TAutoObjectStore::SetStoredProp(TStrings* value) { FStoredProp->Assign(value); }
+void TAutoObjectStore::SetStoredProp(TStrings* value)
+{
+    FStoredProp->Assign(value);
+}
 
 // ---- TAutoObjectsStore
 
 TAutoObjectsStore::TAutoObjectsStore(TAutoPropertiesStore* store)
-    : TCollection(TAutoObjectStore::StaticClass()), FStore(store) {}
+    : TCollection(TAutoObjectStore::StaticClass()), FStore(store)
+{
+}
 
-TAutoObjectStore* TAutoObjectsStore::Items(int index) const {
+TAutoObjectStore* TAutoObjectsStore::Items(int index) const
+{
     return static_cast<TAutoObjectStore*>(TCollection::Items(index));
 }
 
-TAutoObjectStore* TAutoObjectsStore::AddComponent(TComponent* component) {
+TAutoObjectStore* TAutoObjectsStore::AddComponent(TComponent* component)
+{
     auto* entry = static_cast<TAutoObjectStore*>(Add());
     entry->SetComponent(component);
     return entry;
 }
 
-int TAutoObjectsStore::IndexOfComponent(TComponent* component) const {
+int TAutoObjectsStore::IndexOfComponent(TComponent* component) const
+{
     for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Component() == component) return i;
+        if (Items(i)->Component() == component)
+            return i;
     return -1;
 }
 
-void TAutoObjectsStore::RemoveComponent(TComponent* component) {
+void TAutoObjectsStore::RemoveComponent(TComponent* component)
+{
     const int index = IndexOfComponent(component);
-    if (index >= 0) Delete(index);
+    if (index >= 0)
+        Delete(index);
 }
 
 // ---- TAutoPropertiesStore
 
 TAutoPropertiesStore::TAutoPropertiesStore(TComponent* owner)
-    : TComponent(owner), FItems(std::make_unique<TAutoObjectsStore>(this)) {}
-
-TAutoPropertiesStore::~TAutoPropertiesStore() {
-    if (!(ComponentState() & csDesigning)) UnhookOwner();
+    : TComponent(owner), FItems(std::make_unique<TAutoObjectsStore>(this))
+{
 }
 
-const TClassInfo& TAutoPropertiesStore::StaticClass() {
+TAutoPropertiesStore::~TAutoPropertiesStore()
+{
+    if (!(ComponentState() & csDesigning))
+        UnhookOwner();
+}
+
+const TClassInfo& TAutoPropertiesStore::StaticClass()
+{
     static const TClassInfo info =
         TClassBuilder<TAutoPropertiesStore, TComponent>("TAutoPropertiesStore")
             .Bool("Active", &TAutoPropertiesStore::Active, &TAutoPropertiesStore::SetActive)
@@ -109,37 +143,49 @@ const TClassInfo& TAutoPropertiesStore::StaticClass() {
             .Default(false)
             .Event("OnAfterRestore", &TAutoPropertiesStore::OnAfterRestore, &TAutoPropertiesStore::SetOnAfterRestore)
             .Event("OnAfterSave", &TAutoPropertiesStore::OnAfterSave, &TAutoPropertiesStore::SetOnAfterSave)
-            .Event("OnBeforeRestore", &TAutoPropertiesStore::OnBeforeRestore,
-                   &TAutoPropertiesStore::SetOnBeforeRestore)
+            .Event("OnBeforeRestore", &TAutoPropertiesStore::OnBeforeRestore, &TAutoPropertiesStore::SetOnBeforeRestore)
             .Event("OnBeforeSave", &TAutoPropertiesStore::OnBeforeSave, &TAutoPropertiesStore::SetOnBeforeSave)
             .Build();
     return info;
 }
 
-const TClassInfo& TAutoPropertiesStore::ClassType() const { return StaticClass(); }
+const TClassInfo& TAutoPropertiesStore::ClassType() const
+{
+    return StaticClass();
+}
 
-std::string TAutoPropertiesStore::BinaryFileName() const {
-    if (!FBinaryFileName.empty() || (ComponentState() & csDesigning)) return FBinaryFileName;
+std::string TAutoPropertiesStore::BinaryFileName() const
+{
+    if (!FBinaryFileName.empty() || (ComponentState() & csDesigning))
+        return FBinaryFileName;
     return ChangeFileExt(ExeFileName(), ".BIN");
 }
 
-std::string TAutoPropertiesStore::IniFileName() const {
-    if (!FIniFileName.empty() || (ComponentState() & csDesigning)) return FIniFileName;
-    if (FUseRegistry) return "Software\\" + ChangeFileExt(ExeFileName(), "");
+std::string TAutoPropertiesStore::IniFileName() const
+{
+    if (!FIniFileName.empty() || (ComponentState() & csDesigning))
+        return FIniFileName;
+    if (FUseRegistry)
+        return "Software\\" + ChangeFileExt(ExeFileName(), "");
     return ChangeFileExt(ExeFileName(), ".INI");
 }
 
-std::string TAutoPropertiesStore::IniSection() const {
-    if (!FIniSection.empty() || (ComponentState() & csDesigning)) return FIniSection;
+std::string TAutoPropertiesStore::IniSection() const
+{
+    if (!FIniSection.empty() || (ComponentState() & csDesigning))
+        return FIniSection;
     return Owner() != nullptr ? Owner()->ClassName() : Name();
 }
 
-TStorageNames TAutoPropertiesStore::StorageNames() const {
+TStorageNames TAutoPropertiesStore::StorageNames() const
+{
     return TStorageNames{IniFileName(), IniSection(), BinaryFileName(), FUseRegistry};
 }
 
-void TAutoPropertiesStore::SetItems(TAutoObjectsStore* value) {
-    if (value == FItems.get()) return;
+void TAutoPropertiesStore::SetItems(TAutoObjectsStore* value)
+{
+    if (value == FItems.get())
+        return;
     FItems->Clear();
     for (int i = 0; value != nullptr && i < value->Count(); ++i) {
         TAutoObjectStore* source = value->Items(i);
@@ -148,12 +194,16 @@ void TAutoPropertiesStore::SetItems(TAutoObjectsStore* value) {
     }
 }
 
-void TAutoPropertiesStore::Loaded() {
+void TAutoPropertiesStore::Loaded()
+{
     const bool wasLoading = (ComponentState() & csLoading) != 0;
     TComponent::Loaded();
-    if (ComponentState() & csDesigning) return;
-    if (wasLoading) HookOwner();
-    if (!FActive || FRestoring) return;
+    if (ComponentState() & csDesigning)
+        return;
+    if (wasLoading)
+        HookOwner();
+    if (!FActive || FRestoring)
+        return;
     try {
         Restore();
     } catch (...) {
@@ -163,15 +213,19 @@ void TAutoPropertiesStore::Loaded() {
     }
 }
 
-void TAutoPropertiesStore::Notification(TComponent* component, TOperation operation) {
+void TAutoPropertiesStore::Notification(TComponent* component, TOperation operation)
+{
     TComponent::Notification(component, operation);
-    if (operation != opRemove || component == this || !FItems) return;
+    if (operation != opRemove || component == this || !FItems)
+        return;
     // Every entry goes: the next save reads the entries, and none may still
     // point at the component.
-    while (FItems->IndexOfComponent(component) >= 0) FItems->RemoveComponent(component);
+    while (FItems->IndexOfComponent(component) >= 0)
+        FItems->RemoveComponent(component);
 }
 
-void TAutoPropertiesStore::Restore() {
+void TAutoPropertiesStore::Restore()
+{
     FSaved = false;
     const std::vector<std::string> lines = ReadStoredLines(StorageNames());
     FOnBeforeRestore(this);
@@ -181,8 +235,13 @@ void TAutoPropertiesStore::Restore() {
         // The names are taken afresh at every read: OnBeforeRestore, or a stored
         // line of the store itself, may have changed them.
         failures = RestoreStoredLines(
-            Owner(), lines, [this](TComponent* component) { return EntryProperties(component); },
-            [this](const std::string& ownerPath) { return ReadBinaryLines(StorageNames(), ownerPath); });
+            Owner(), lines,
+            [this](TComponent* component) {
+                return EntryProperties(component);
+            },
+            [this](const std::string& ownerPath) {
+                return ReadBinaryLines(StorageNames(), ownerPath);
+            });
     } catch (...) {
         FRestoring = false;
         throw;
@@ -199,19 +258,24 @@ void TAutoPropertiesStore::Restore() {
     FOnAfterRestore(this);
 }
 
-const TStrings* TAutoPropertiesStore::EntryProperties(TComponent* component) const {
+const TStrings* TAutoPropertiesStore::EntryProperties(TComponent* component) const
+{
     const int index = FItems->IndexOfComponent(component);
     return index >= 0 ? FItems->Items(index)->StoredProp() : nullptr;
 }
 
-void TAutoPropertiesStore::Save() {
+void TAutoPropertiesStore::Save()
+{
     TComponent* owner = Owner();
-    if (owner == nullptr || FItems->Count() == 0) return;
+    if (owner == nullptr || FItems->Count() == 0)
+        return;
     FOnBeforeSave(this);
     const TStorageNames names = StorageNames();
     const std::vector<std::string> lines = SaveStoredLines(
         owner, SplitTextLines(WriteComponentText(owner)),
-        [this](TComponent* component) { return EntryProperties(component); },
+        [this](TComponent* component) {
+            return EntryProperties(component);
+        },
         [&names](const std::string& ownerPath, const std::vector<std::string>& digits) {
             WriteBinaryLines(names, ownerPath, digits);
         });
@@ -220,8 +284,10 @@ void TAutoPropertiesStore::Save() {
     FOnAfterSave(this);
 }
 
-void TAutoPropertiesStore::HookOwner() {
-    if (FHooked) return;
+void TAutoPropertiesStore::HookOwner()
+{
+    if (FHooked)
+        return;
     if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
         FKeptCloseQuery = form->OnCloseQuery();
         form->SetOnCloseQuery(TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(this));
@@ -242,7 +308,8 @@ namespace {
 // hooked later), that store keeps ours instead. A handler that someone else has
 // replaced since is left as it is.
 template <class TEvent, class TGet, class TSet, class TKept>
-void GiveBack(TComponent* owner, const TEvent& mine, const TEvent& kept, TGet get, TSet set, TKept keptOf) {
+void GiveBack(TComponent* owner, const TEvent& mine, const TEvent& kept, TGet get, TSet set, TKept keptOf)
+{
     if (get().Data() == mine.Data()) {
         set(kept);
         return;
@@ -258,34 +325,59 @@ void GiveBack(TComponent* owner, const TEvent& mine, const TEvent& kept, TGet ge
     }
 }
 
-}  // namespace
+} // namespace
 
-void TAutoPropertiesStore::UnhookOwner() {
-    if (!FHooked) return;
+void TAutoPropertiesStore::UnhookOwner()
+{
+    if (!FHooked)
+        return;
     FHooked = false;
     const auto destroy = TNotifyEvent::Make<&TAutoPropertiesStore::OwnerDestroy>(this);
-    const auto keptDestroy = [](TAutoPropertiesStore* s) -> TNotifyEvent& { return s->FKeptDestroy; };
+    const auto keptDestroy = [](TAutoPropertiesStore* s) -> TNotifyEvent& {
+        return s->FKeptDestroy;
+    };
     if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
         GiveBack(
             form, TCloseQueryEvent::Make<&TAutoPropertiesStore::OwnerCloseQuery>(this), FKeptCloseQuery,
-            [form] { return form->OnCloseQuery(); }, [form](const TCloseQueryEvent& e) { form->SetOnCloseQuery(e); },
-            [](TAutoPropertiesStore* s) -> TCloseQueryEvent& { return s->FKeptCloseQuery; });
+            [form] {
+                return form->OnCloseQuery();
+            },
+            [form](const TCloseQueryEvent& e) {
+                form->SetOnCloseQuery(e);
+            },
+            [](TAutoPropertiesStore* s) -> TCloseQueryEvent& {
+                return s->FKeptCloseQuery;
+            });
         GiveBack(
-            form, destroy, FKeptDestroy, [form] { return form->OnDestroy(); },
-            [form](const TNotifyEvent& e) { form->SetOnDestroy(e); }, keptDestroy);
+            form, destroy, FKeptDestroy,
+            [form] {
+                return form->OnDestroy();
+            },
+            [form](const TNotifyEvent& e) {
+                form->SetOnDestroy(e);
+            },
+            keptDestroy);
     } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
         GiveBack(
-            module, destroy, FKeptDestroy, [module] { return module->OnDestroy(); },
-            [module](const TNotifyEvent& e) { module->SetOnDestroy(e); }, keptDestroy);
+            module, destroy, FKeptDestroy,
+            [module] {
+                return module->OnDestroy();
+            },
+            [module](const TNotifyEvent& e) {
+                module->SetOnDestroy(e);
+            },
+            keptDestroy);
     }
     FKeptCloseQuery = {};
     FKeptDestroy = {};
 }
 
-void TAutoPropertiesStore::OwnerCloseQuery(TObject* sender, bool& canClose) {
+void TAutoPropertiesStore::OwnerCloseQuery(TObject* sender, bool& canClose)
+{
     FKeptCloseQuery(sender, canClose);
     auto* form = dynamic_cast<TCustomForm*>(Owner());
-    if (!canClose || !FActive || form == nullptr || form->Handle() == 0) return;
+    if (!canClose || !FActive || form == nullptr || form->Handle() == 0)
+        return;
     try {
         Save();
     } catch (...) {
@@ -293,7 +385,8 @@ void TAutoPropertiesStore::OwnerCloseQuery(TObject* sender, bool& canClose) {
     }
 }
 
-void TAutoPropertiesStore::OwnerDestroy(TObject* sender) {
+void TAutoPropertiesStore::OwnerDestroy(TObject* sender)
+{
     if (FActive && !FSaved) {
         try {
             Save();
@@ -304,7 +397,8 @@ void TAutoPropertiesStore::OwnerDestroy(TObject* sender) {
     FKeptDestroy(sender);
 }
 
-void TAutoPropertiesStore::ReportError() {
+void TAutoPropertiesStore::ReportError()
+{
     if (Application != nullptr) {
         Application->HandleException(this);
         return;

@@ -57,7 +57,7 @@ public:
     explicit TAutoObjectsStore(TAutoPropertiesStore* store);
 
     TAutoPropertiesStore* Store() const { return FStore; }
-    TAutoObjectStore* Items(int index) const;  // EListError when out of range
+    TAutoObjectStore* Items(int index) const; // EListError when out of range
 
     TAutoObjectStore* AddComponent(TComponent* component);
     // The first entry for the component, or -1.

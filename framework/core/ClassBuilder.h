@@ -29,8 +29,8 @@ class TClassBuilder {
     static_assert(std::is_base_of_v<TPersistent, T>, "published classes derive from TPersistent");
 
 public:
-    explicit TClassBuilder(std::string name)
-        : FInfo(std::move(name), ParentInfo()) {
+    explicit TClassBuilder(std::string name) : FInfo(std::move(name), ParentInfo())
+    {
         if constexpr (!std::is_abstract_v<T>) {
             if constexpr (std::is_constructible_v<T, TComponent*>) {
                 FInfo.FFactory = [](TPersistent* owner) -> TPersistent* {
@@ -41,13 +41,16 @@ public:
                     return new T(dynamic_cast<TCollection*>(collection));
                 };
             } else if constexpr (std::is_default_constructible_v<T>) {
-                FInfo.FFactory = [](TPersistent*) -> TPersistent* { return new T(); };
+                FInfo.FFactory = [](TPersistent*) -> TPersistent* {
+                    return new T();
+                };
             }
         }
     }
 
     template <class G, class S>
-    TClassBuilder& Integer(std::string name, G get, S set) {
+    TClassBuilder& Integer(std::string name, G get, S set)
+    {
         auto& p = AddOrdinal(std::move(name), TTypeKind::tkInteger, get, set);
         using V = std::remove_cvref_t<Result<G>>;
         static_assert(std::is_integral_v<V>, "Integer needs an integral property");
@@ -59,7 +62,8 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Char(std::string name, G get, S set) {
+    TClassBuilder& Char(std::string name, G get, S set)
+    {
         auto& p = AddOrdinal(std::move(name), TTypeKind::tkChar, get, set);
         p.MinValue = 0;
         p.MaxValue = 255;
@@ -68,7 +72,8 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Bool(std::string name, G get, S set) {
+    TClassBuilder& Bool(std::string name, G get, S set)
+    {
         auto& p = AddOrdinal(std::move(name), TTypeKind::tkEnumeration, get, set);
         static const auto names = std::make_shared<const TEnumNames>(TEnumNames{"False", "True"});
         p.EnumNames = names;
@@ -78,7 +83,8 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Enum(std::string name, G get, S set, TEnumNames names) {
+    TClassBuilder& Enum(std::string name, G get, S set, TEnumNames names)
+    {
         auto& p = AddOrdinal(std::move(name), TTypeKind::tkEnumeration, get, set);
         p.MinValue = 0;
         p.MaxValue = static_cast<std::int64_t>(names.size()) - 1;
@@ -88,44 +94,58 @@ public:
 
     // The getter returns a TSet<E> or an integral bit mask (bit i = member i).
     template <class G, class S>
-    TClassBuilder& Set(std::string name, G get, S set, TEnumNames names) {
+    TClassBuilder& Set(std::string name, G get, S set, TEnumNames names)
+    {
         auto& p = AddOrdinal(std::move(name), TTypeKind::tkSet, get, set);
         p.MinValue = 0;
-        p.MaxValue = names.size() >= 63 ? INT64_MAX
-                                        : static_cast<std::int64_t>((std::uint64_t{1} << names.size()) - 1);
+        p.MaxValue = names.size() >= 63 ? INT64_MAX : static_cast<std::int64_t>((std::uint64_t{1} << names.size()) - 1);
         p.EnumNames = std::make_shared<const TEnumNames>(std::move(names));
         return *this;
     }
 
     template <class G, class S>
-    TClassBuilder& Float(std::string name, G get, S set) {
+    TClassBuilder& Float(std::string name, G get, S set)
+    {
         auto& p = Add(std::move(name), TTypeKind::tkFloat);
-        p.GetFloat = [get](TPersistent* o) { return static_cast<double>(std::invoke(get, Self(o))); };
-        p.SetFloat = [set](TPersistent* o, double v) { std::invoke(set, Self(o), static_cast<Arg<S>>(v)); };
+        p.GetFloat = [get](TPersistent* o) {
+            return static_cast<double>(std::invoke(get, Self(o)));
+        };
+        p.SetFloat = [set](TPersistent* o, double v) {
+            std::invoke(set, Self(o), static_cast<Arg<S>>(v));
+        };
         return *this;
     }
 
     template <class G, class S>
-    TClassBuilder& String(std::string name, G get, S set) {
+    TClassBuilder& String(std::string name, G get, S set)
+    {
         auto& p = Add(std::move(name), TTypeKind::tkString);
-        p.GetStr = [get](TPersistent* o) { return std::string(std::invoke(get, Self(o))); };
-        p.SetStr = [set](TPersistent* o, const std::string& v) { std::invoke(set, Self(o), v); };
+        p.GetStr = [get](TPersistent* o) {
+            return std::string(std::invoke(get, Self(o)));
+        };
+        p.SetStr = [set](TPersistent* o, const std::string& v) {
+            std::invoke(set, Self(o), v);
+        };
         return *this;
     }
 
     // An object the instance holds (Font, Lines, Items, Glyph). Without a setter,
     // setting the property assigns into the held object.
     template <class G>
-    TClassBuilder& Object(std::string name, G get) {
+    TClassBuilder& Object(std::string name, G get)
+    {
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
         auto& p = Add(std::move(name), TTypeKind::tkClass);
         p.PropClass = &P::StaticClass();
-        p.GetObject = [get](TPersistent* o) -> TPersistent* { return std::invoke(get, Self(o)); };
+        p.GetObject = [get](TPersistent* o) -> TPersistent* {
+            return std::invoke(get, Self(o));
+        };
         return *this;
     }
     template <class G, class S>
-    TClassBuilder& Object(std::string name, G get, S set) {
+    TClassBuilder& Object(std::string name, G get, S set)
+    {
         Object(std::move(name), get);
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         Last().SetObject = [set](TPersistent* o, TPersistent* v) {
@@ -136,12 +156,15 @@ public:
 
     // A reference to a component held elsewhere, written by the component's name.
     template <class G, class S>
-    TClassBuilder& Component(std::string name, G get, S set) {
+    TClassBuilder& Component(std::string name, G get, S set)
+    {
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a TComponent pointer");
         auto& p = Add(std::move(name), TTypeKind::tkComponent);
         p.PropClass = &P::StaticClass();
-        p.GetObject = [get](TPersistent* o) -> TPersistent* { return std::invoke(get, Self(o)); };
+        p.GetObject = [get](TPersistent* o) -> TPersistent* {
+            return std::invoke(get, Self(o));
+        };
         p.SetObject = [set](TPersistent* o, TPersistent* v) {
             std::invoke(set, Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
         };
@@ -150,49 +173,63 @@ public:
 
     // An event: the getter returns a TMethod<Args...>, the setter takes one.
     template <class G, class S>
-    TClassBuilder& Event(std::string name, G get, S set) {
+    TClassBuilder& Event(std::string name, G get, S set)
+    {
         using M = std::remove_cvref_t<Result<G>>;
         auto& p = Add(std::move(name), TTypeKind::tkMethod);
         p.Signature = M::Signature();
-        p.GetMethod = [get](TPersistent* o) { return M(std::invoke(get, Self(o))).Data(); };
-        p.SetMethod = [set](TPersistent* o, TMethodData v) { std::invoke(set, Self(o), M::FromData(v)); };
+        p.GetMethod = [get](TPersistent* o) {
+            return M(std::invoke(get, Self(o))).Data();
+        };
+        p.SetMethod = [set](TPersistent* o, TMethodData v) {
+            std::invoke(set, Self(o), M::FromData(v));
+        };
         return *this;
     }
 
     template <class V>
-    TClassBuilder& Default(V value) {
+    TClassBuilder& Default(V value)
+    {
         if constexpr (requires { value.Bits(); })
             Last().Default = static_cast<std::int64_t>(value.Bits());
         else
             Last().Default = static_cast<std::int64_t>(value);
         return *this;
     }
-    TClassBuilder& NoDefault() {
+    TClassBuilder& NoDefault()
+    {
         Last().Default.reset();
         return *this;
     }
-    TClassBuilder& NotStored() {
+    TClassBuilder& NotStored()
+    {
         Last().StoredFlag = false;
         return *this;
     }
     // Written only while the member predicate holds.
     template <class P>
-    TClassBuilder& StoredIf(P predicate) {
-        Last().StoredProc = [predicate](TPersistent* o) { return static_cast<bool>(std::invoke(predicate, Self(o))); };
+    TClassBuilder& StoredIf(P predicate)
+    {
+        Last().StoredProc = [predicate](TPersistent* o) {
+            return static_cast<bool>(std::invoke(predicate, Self(o)));
+        };
         return *this;
     }
-    TClassBuilder& Idents(TIdentTable idents) {
+    TClassBuilder& Idents(TIdentTable idents)
+    {
         Last().Idents = std::make_shared<const TIdentTable>(std::move(idents));
         return *this;
     }
-    TClassBuilder& Idents(std::shared_ptr<const TIdentTable> idents) {
+    TClassBuilder& Idents(std::shared_ptr<const TIdentTable> idents)
+    {
         Last().Idents = std::move(idents);
         return *this;
     }
 
     // A handler the class publishes by name, bound by `OnClick = <name>` in a description.
     template <auto Member>
-    TClassBuilder& Method(std::string name) {
+    TClassBuilder& Method(std::string name)
+    {
         using Traits = TMemberTraits<decltype(Member)>;
         using M = typename Traits::MethodType;
         using C = typename Traits::Class;
@@ -201,12 +238,15 @@ public:
         m.Name = std::move(name);
         m.Signature = M::Signature();
         m.Code = M::template CodeOf<Member>();
-        m.ObjectOf = [](TPersistent* o) -> void* { return static_cast<void*>(static_cast<C*>(Self(o))); };
+        m.ObjectOf = [](TPersistent* o) -> void* {
+            return static_cast<void*>(static_cast<C*>(Self(o)));
+        };
         FInfo.FMethods.push_back(std::move(m));
         return *this;
     }
 
-    TClassInfo Build() {
+    TClassInfo Build()
+    {
         FInfo.Seal();
         return std::move(FInfo);
     }
@@ -225,7 +265,8 @@ private:
         using MethodType = TMethod<A...>;
     };
 
-    static const TClassInfo* ParentInfo() {
+    static const TClassInfo* ParentInfo()
+    {
         if constexpr (std::is_void_v<Parent>) {
             return nullptr;
         } else {
@@ -253,7 +294,8 @@ private:
     using Arg = typename TSetterArg<S>::Type;
 
     template <class G, class S>
-    TPropInfo& AddOrdinal(std::string name, TTypeKind kind, G get, S set) {
+    TPropInfo& AddOrdinal(std::string name, TTypeKind kind, G get, S set)
+    {
         auto& p = Add(std::move(name), kind);
         using V = std::remove_cvref_t<Result<G>>;
         using A = Arg<S>;
@@ -262,7 +304,7 @@ private:
             if constexpr (requires { v.Bits(); })
                 return static_cast<std::int64_t>(v.Bits());
             else if constexpr (std::is_same_v<V, char>)
-                return static_cast<unsigned char>(v);  // characters are codes 0 to 255
+                return static_cast<unsigned char>(v); // characters are codes 0 to 255
             else
                 return static_cast<std::int64_t>(v);
         };
@@ -275,7 +317,8 @@ private:
         return p;
     }
 
-    TPropInfo& Add(std::string name, TTypeKind kind) {
+    TPropInfo& Add(std::string name, TTypeKind kind)
+    {
         auto p = std::make_shared<TPropInfo>();
         p->Name = std::move(name);
         p->Kind = kind;

@@ -6,21 +6,27 @@
 
 namespace {
 
-[[noreturn]] void IndexError(int index) {
+[[noreturn]] void IndexError(int index)
+{
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-}  // namespace
+} // namespace
 
 // ---- TPersistent
 
-const TClassInfo& TPersistent::StaticClass() {
+const TClassInfo& TPersistent::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TPersistent>("TPersistent").Build();
     return info;
 }
-const TClassInfo& TPersistent::ClassType() const { return StaticClass(); }
+const TClassInfo& TPersistent::ClassType() const
+{
+    return StaticClass();
+}
 
-void TPersistent::Assign(TPersistent* source) {
+void TPersistent::Assign(TPersistent* source)
+{
     if (source) {
         source->AssignTo(this);
         return;
@@ -28,7 +34,8 @@ void TPersistent::Assign(TPersistent* source) {
     throw Exception("Cannot assign a nil to a " + ClassName());
 }
 
-void TPersistent::AssignTo(TPersistent* dest) const {
+void TPersistent::AssignTo(TPersistent* dest) const
+{
     throw Exception("Cannot assign a " + ClassName() + " to a " + dest->ClassName());
 }
 
@@ -36,31 +43,43 @@ void TPersistent::DefineProperties(TFiler&) {}
 
 // ---- TComponent
 
-const TClassInfo& TComponent::StaticClass() {
+const TClassInfo& TComponent::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TComponent, TPersistent>("TComponent")
                                        .Integer("Tag", &TComponent::Tag, &TComponent::SetTag)
                                        .Default(0)
                                        .Build();
     return info;
 }
-const TClassInfo& TComponent::ClassType() const { return StaticClass(); }
-
-TComponent::TComponent(TComponent* owner) {
-    if (owner) owner->InsertComponent(this);
+const TClassInfo& TComponent::ClassType() const
+{
+    return StaticClass();
 }
 
-TComponent::~TComponent() {
+TComponent::TComponent(TComponent* owner)
+{
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
     DestroyComponents();
-    if (FOwner) FOwner->RemoveComponent(this);
+    if (FOwner)
+        FOwner->RemoveComponent(this);
 }
 
-void TComponent::Destroying() {
-    if (FState & csDestroying) return;
+void TComponent::Destroying()
+{
+    if (FState & csDestroying)
+        return;
     FState |= csDestroying;
-    for (TComponent* c : FComponents) c->Destroying();
+    for (TComponent* c : FComponents)
+        c->Destroying();
 }
 
-void TComponent::DestroyComponents() {
+void TComponent::DestroyComponents()
+{
     Destroying();
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
@@ -70,8 +89,10 @@ void TComponent::DestroyComponents() {
     }
 }
 
-void TComponent::SetName(const std::string& name) {
-    if (name == FName) return;
+void TComponent::SetName(const std::string& name)
+{
+    if (name == FName)
+        return;
     if (!name.empty() && !IsValidIdent(name))
         throw EComponentError("'" + name + "' is not a valid component name");
     if (FOwner && !name.empty()) {
@@ -82,100 +103,143 @@ void TComponent::SetName(const std::string& name) {
     FName = name;
 }
 
-TComponent* TComponent::Components(int index) const {
-    if (index < 0 || index >= ComponentCount()) IndexError(index);
+TComponent* TComponent::Components(int index) const
+{
+    if (index < 0 || index >= ComponentCount())
+        IndexError(index);
     return FComponents[static_cast<std::size_t>(index)];
 }
 
-int TComponent::ComponentIndex() const {
-    if (!FOwner) return -1;
+int TComponent::ComponentIndex() const
+{
+    if (!FOwner)
+        return -1;
     auto& list = FOwner->FComponents;
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
-TComponent* TComponent::FindComponent(const std::string& name) const {
-    if (name.empty()) return nullptr;
+TComponent* TComponent::FindComponent(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
     for (TComponent* c : FComponents)
-        if (SameText(c->FName, name)) return c;
+        if (SameText(c->FName, name))
+            return c;
     return nullptr;
 }
 
-void TComponent::InsertComponent(TComponent* component) {
-    if (!component || component->FOwner == this) return;
+void TComponent::InsertComponent(TComponent* component)
+{
+    if (!component || component->FOwner == this)
+        return;
     if (!component->FName.empty() && FindComponent(component->FName))
         throw EComponentError("A component named " + component->FName + " already exists");
-    if (component->FOwner) component->FOwner->RemoveComponent(component);
+    if (component->FOwner)
+        component->FOwner->RemoveComponent(component);
     FComponents.push_back(component);
     component->FOwner = this;
-    if (FState & csDesigning) component->SetDesigning(true);
+    if (FState & csDesigning)
+        component->SetDesigning(true);
     Notification(component, opInsert);
 }
 
-void TComponent::RemoveComponent(TComponent* component) {
-    if (!component || component->FOwner != this) return;
+void TComponent::RemoveComponent(TComponent* component)
+{
+    if (!component || component->FOwner != this)
+        return;
     // An owner that is being destroyed tells no one: its components go with it.
-    if (!(FState & csDestroying)) Notification(component, opRemove);
+    if (!(FState & csDestroying))
+        Notification(component, opRemove);
     auto it = std::find(FComponents.begin(), FComponents.end(), component);
-    if (it != FComponents.end()) FComponents.erase(it);
+    if (it != FComponents.end())
+        FComponents.erase(it);
     component->FOwner = nullptr;
 }
 
-void TComponent::SetDesigning(bool value) {
+void TComponent::SetDesigning(bool value)
+{
     if (value)
         FState |= csDesigning;
     else
         FState &= ~csDesigning;
-    for (TComponent* c : FComponents) c->SetDesigning(value);
+    for (TComponent* c : FComponents)
+        c->SetDesigning(value);
 }
 
-void TComponent::Loaded() { FState &= ~csLoading; }
+void TComponent::Loaded()
+{
+    FState &= ~csLoading;
+}
 
-void TComponent::Notification(TComponent* component, TOperation operation) {
+void TComponent::Notification(TComponent* component, TOperation operation)
+{
     // A component told may itself remove or free others, so the list is walked by
     // index and re-checked at every step.
     for (std::size_t i = FComponents.size(); i-- > 0;) {
-        if (i >= FComponents.size()) continue;
+        if (i >= FComponents.size())
+            continue;
         FComponents[i]->Notification(component, operation);
     }
 }
 
-void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root) {
-    if (root != this) return;
+void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root)
+{
+    if (root != this)
+        return;
     for (std::size_t i = 0; i < FComponents.size(); ++i)
-        if (!FComponents[i]->HasParent()) proc(FComponents[i]);
+        if (!FComponents[i]->HasParent())
+            proc(FComponents[i]);
 }
 
 // ---- TDataModule
 
-const TClassInfo& TDataModule::StaticClass() {
-    static const TClassInfo info =
-        TClassBuilder<TDataModule, TComponent>("TDataModule")
-            .Event("OnCreate", &TDataModule::OnCreate, &TDataModule::SetOnCreate)
-            .Event("OnDestroy", &TDataModule::OnDestroy, &TDataModule::SetOnDestroy)
-            .Build();
+const TClassInfo& TDataModule::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TDataModule, TComponent>("TDataModule")
+                                       .Event("OnCreate", &TDataModule::OnCreate, &TDataModule::SetOnCreate)
+                                       .Event("OnDestroy", &TDataModule::OnDestroy, &TDataModule::SetOnDestroy)
+                                       .Build();
     return info;
 }
-const TClassInfo& TDataModule::ClassType() const { return StaticClass(); }
+const TClassInfo& TDataModule::ClassType() const
+{
+    return StaticClass();
+}
 
 TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
 
-TDataModule::~TDataModule() { DoDestroy(); }
+TDataModule::~TDataModule()
+{
+    DoDestroy();
+}
 
-void TDataModule::operator delete(TDataModule* module, std::destroying_delete_t) {
+void TDataModule::operator delete(TDataModule* module, std::destroying_delete_t)
+{
     module->DoDestroy();
     module->~TDataModule();
     ::operator delete(module);
 }
 
-void* TDataModule::operator new(std::size_t size) { return ::operator new(size); }
+void* TDataModule::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
 
-void TDataModule::operator delete(void* memory) { ::operator delete(memory); }
+void TDataModule::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}
 
-void TDataModule::DoCreate() { FOnCreate(this); }
+void TDataModule::DoCreate()
+{
+    FOnCreate(this);
+}
 
-void TDataModule::DoDestroy() {
-    if (FDestroyDone) return;
+void TDataModule::DoDestroy()
+{
+    if (FDestroyDone)
+        return;
     FDestroyDone = true;
     Destroying();
     FOnDestroy(this);
@@ -183,141 +247,197 @@ void TDataModule::DoDestroy() {
 
 // ---- TCollectionItem, TCollection
 
-const TClassInfo& TCollectionItem::StaticClass() {
+const TClassInfo& TCollectionItem::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TCollectionItem, TPersistent>("TCollectionItem").Build();
     return info;
 }
-const TClassInfo& TCollectionItem::ClassType() const { return StaticClass(); }
-
-TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
-
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
-
-void TCollectionItem::SetCollection(TCollection* collection) {
-    if (collection == FCollection) return;
-    if (FCollection) FCollection->RemoveItem(this);
-    if (collection) collection->InsertItem(this);
+const TClassInfo& TCollectionItem::ClassType() const
+{
+    return StaticClass();
 }
 
-int TCollectionItem::Index() const {
-    if (!FCollection) return -1;
+TCollectionItem::TCollectionItem(TCollection* collection)
+{
+    SetCollection(collection);
+}
+
+TCollectionItem::~TCollectionItem()
+{
+    SetCollection(nullptr);
+}
+
+void TCollectionItem::SetCollection(TCollection* collection)
+{
+    if (collection == FCollection)
+        return;
+    if (FCollection)
+        FCollection->RemoveItem(this);
+    if (collection)
+        collection->InsertItem(this);
+}
+
+int TCollectionItem::Index() const
+{
+    if (!FCollection)
+        return -1;
     auto& items = FCollection->FItems;
     auto it = std::find(items.begin(), items.end(), this);
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
-void TCollectionItem::SetIndex(int index) {
+void TCollectionItem::SetIndex(int index)
+{
     int current = Index();
-    if (current < 0 || index == current) return;
+    if (current < 0 || index == current)
+        return;
     auto& items = FCollection->FItems;
-    if (index < 0 || index >= static_cast<int>(items.size())) IndexError(index);
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        IndexError(index);
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, this);
 }
 
-const TClassInfo& TCollection::StaticClass() {
+const TClassInfo& TCollection::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TCollection, TPersistent>("TCollection").Build();
     return info;
 }
-const TClassInfo& TCollection::ClassType() const { return StaticClass(); }
+const TClassInfo& TCollection::ClassType() const
+{
+    return StaticClass();
+}
 
 TCollection::TCollection(const TClassInfo& itemClass) : FItemClass(&itemClass) {}
 
-TCollection::~TCollection() { Clear(); }
+TCollection::~TCollection()
+{
+    Clear();
+}
 
-TCollectionItem* TCollection::Add() {
+TCollectionItem* TCollection::Add()
+{
     TClassInfo::TFactory factory = FItemClass->Factory();
     if (!factory || !FItemClass->InheritsFrom(TCollectionItem::StaticClass()))
         throw Exception("Cannot create an item of class " + FItemClass->Name());
     TPersistent* created = factory(this);
     auto* item = static_cast<TCollectionItem*>(created);
-    if (item->Collection() != this) item->SetCollection(this);
+    if (item->Collection() != this)
+        item->SetCollection(this);
     return item;
 }
 
-void TCollection::Delete(int index) { delete Items(index); }
-
-void TCollection::Clear() {
-    while (!FItems.empty()) delete FItems.back();
+void TCollection::Delete(int index)
+{
+    delete Items(index);
 }
 
-TCollectionItem* TCollection::Items(int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+void TCollection::Clear()
+{
+    while (!FItems.empty())
+        delete FItems.back();
+}
+
+TCollectionItem* TCollection::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        IndexError(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
-void TCollection::Assign(TPersistent* source) {
+void TCollection::Assign(TPersistent* source)
+{
     auto* other = dynamic_cast<TCollection*>(source);
     if (!other) {
         TPersistent::Assign(source);
         return;
     }
-    if (other == this) return;
+    if (other == this)
+        return;
     Clear();
-    for (TCollectionItem* item : other->FItems) Add()->Assign(item);
+    for (TCollectionItem* item : other->FItems)
+        Add()->Assign(item);
 }
 
-void TCollection::InsertItem(TCollectionItem* item) {
+void TCollection::InsertItem(TCollectionItem* item)
+{
     FItems.push_back(item);
     item->FCollection = this;
     Notify(item, opInsert);
 }
 
-void TCollection::RemoveItem(TCollectionItem* item) {
+void TCollection::RemoveItem(TCollectionItem* item)
+{
     Notify(item, opRemove);
     auto it = std::find(FItems.begin(), FItems.end(), item);
-    if (it != FItems.end()) FItems.erase(it);
+    if (it != FItems.end())
+        FItems.erase(it);
     item->FCollection = nullptr;
 }
 
 // ---- TStrings, TStringList
 
-const TClassInfo& TStrings::StaticClass() {
+const TClassInfo& TStrings::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TStrings, TPersistent>("TStrings").Build();
     return info;
 }
-const TClassInfo& TStrings::ClassType() const { return StaticClass(); }
+const TClassInfo& TStrings::ClassType() const
+{
+    return StaticClass();
+}
 
-void TStrings::Put(int index, const std::string& value) {
+void TStrings::Put(int index, const std::string& value)
+{
     BeginUpdate();
     Delete(index);
     Insert(index, value);
     EndUpdate();
 }
 
-int TStrings::Add(const std::string& value) {
+int TStrings::Add(const std::string& value)
+{
     int index = Count();
     Insert(index, value);
     return index;
 }
 
-void TStrings::AddStrings(const TStrings& source) {
+void TStrings::AddStrings(const TStrings& source)
+{
     BeginUpdate();
-    for (int i = 0, n = source.Count(); i < n; ++i) Add(source.Get(i));
+    for (int i = 0, n = source.Count(); i < n; ++i)
+        Add(source.Get(i));
     EndUpdate();
 }
 
-int TStrings::IndexOf(const std::string& value) const {
+int TStrings::IndexOf(const std::string& value) const
+{
     for (int i = 0, n = Count(); i < n; ++i)
-        if (SameText(Get(i), value)) return i;
+        if (SameText(Get(i), value))
+            return i;
     return -1;
 }
 
-std::vector<std::string> TStrings::ToVector() const {
+std::vector<std::string> TStrings::ToVector() const
+{
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(Count()));
-    for (int i = 0, n = Count(); i < n; ++i) lines.push_back(Get(i));
+    for (int i = 0, n = Count(); i < n; ++i)
+        lines.push_back(Get(i));
     return lines;
 }
 
-void TStrings::SetStrings(const std::vector<std::string>& lines) {
+void TStrings::SetStrings(const std::vector<std::string>& lines)
+{
     BeginUpdate();
     Clear();
-    for (const std::string& line : lines) Add(line);
+    for (const std::string& line : lines)
+        Add(line);
     EndUpdate();
 }
 
-std::string TStrings::Text() const {
+std::string TStrings::Text() const
+{
     std::string text;
     for (int i = 0, n = Count(); i < n; ++i) {
         text += Get(i);
@@ -326,77 +446,109 @@ std::string TStrings::Text() const {
     return text;
 }
 
-void TStrings::SetText(const std::string& text) {
+void TStrings::SetText(const std::string& text)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
         lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
     SetStrings(lines);
 }
 
-void TStrings::Assign(TPersistent* source) {
+void TStrings::Assign(TPersistent* source)
+{
     if (auto* other = dynamic_cast<TStrings*>(source)) {
-        if (other != this) SetStrings(other->ToVector());
+        if (other != this)
+            SetStrings(other->ToVector());
         return;
     }
     TPersistent::Assign(source);
 }
 
-void TStrings::DefineProperties(TFiler& filer) {
+void TStrings::DefineProperties(TFiler& filer)
+{
     filer.DefineStrings(
-        "Strings", [this](const std::vector<std::string>& lines) { SetStrings(lines); },
-        [this] { return ToVector(); }, Count() > 0);
+        "Strings",
+        [this](const std::vector<std::string>& lines) {
+            SetStrings(lines);
+        },
+        [this] {
+            return ToVector();
+        },
+        Count() > 0);
 }
 
-void TStrings::BeginUpdate() {
-    if (FUpdateCount++ == 0) SetUpdateState(true);
+void TStrings::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+        SetUpdateState(true);
 }
 
-void TStrings::EndUpdate() {
-    if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
+void TStrings::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        SetUpdateState(false);
 }
 
-const TClassInfo& TStringList::StaticClass() {
+const TClassInfo& TStringList::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TStringList, TStrings>("TStringList").Build();
     return info;
 }
-const TClassInfo& TStringList::ClassType() const { return StaticClass(); }
+const TClassInfo& TStringList::ClassType() const
+{
+    return StaticClass();
+}
 
-std::string TStringList::Get(int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+std::string TStringList::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        IndexError(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
-void TStringList::Put(int index, const std::string& value) {
-    if (index < 0 || index >= Count()) IndexError(index);
+void TStringList::Put(int index, const std::string& value)
+{
+    if (index < 0 || index >= Count())
+        IndexError(index);
     FItems[static_cast<std::size_t>(index)] = value;
     Changed();
 }
 
-void TStringList::Insert(int index, const std::string& value) {
-    if (index < 0 || index > Count()) IndexError(index);
+void TStringList::Insert(int index, const std::string& value)
+{
+    if (index < 0 || index > Count())
+        IndexError(index);
     FItems.insert(FItems.begin() + index, value);
     Changed();
 }
 
-void TStringList::Delete(int index) {
-    if (index < 0 || index >= Count()) IndexError(index);
+void TStringList::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        IndexError(index);
     FItems.erase(FItems.begin() + index);
     Changed();
 }
 
-void TStringList::Clear() {
-    if (FItems.empty()) return;
+void TStringList::Clear()
+{
+    if (FItems.empty())
+        return;
     FItems.clear();
     Changed();
 }
 
-void TStringList::SetUpdateState(bool updating) {
+void TStringList::SetUpdateState(bool updating)
+{
     if (updating) {
         FChangedWhileUpdating = false;
     } else if (FChangedWhileUpdating) {
@@ -405,7 +557,8 @@ void TStringList::SetUpdateState(bool updating) {
     }
 }
 
-void TStringList::Changed() {
+void TStringList::Changed()
+{
     if (UpdateCount() > 0)
         FChangedWhileUpdating = true;
     else

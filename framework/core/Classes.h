@@ -23,7 +23,7 @@
 #include <vector>
 
 class TPersistent;
-using TObject = TPersistent;  // the sender of events: any object of the framework
+using TObject = TPersistent; // the sender of events: any object of the framework
 
 using TNotifyEvent = TMethod<TObject*>;
 // CanClose starts True; a handler sets it to False to refuse the close.
@@ -48,10 +48,8 @@ public:
     virtual ~TFiler() = default;
     virtual void DefineStrings(const std::string& name,
                                const std::function<void(const std::vector<std::string>&)>& read,
-                               const std::function<std::vector<std::string>()>& write,
-                               bool hasData) = 0;
-    virtual void DefineBinaryProperty(const std::string& name,
-                                      const std::function<void(const std::string&)>& read,
+                               const std::function<std::vector<std::string>()>& write, bool hasData) = 0;
+    virtual void DefineBinaryProperty(const std::string& name, const std::function<void(const std::string&)>& read,
                                       const std::function<std::string()>& write, bool hasData) = 0;
 };
 
@@ -81,10 +79,10 @@ protected:
 enum TOperation { opInsert, opRemove };
 
 enum TComponentStateFlag : unsigned {
-    csLoading = 1u << 0,     // being read from a description; cleared by Loaded
-    csReading = 1u << 1,     // its properties are being read
-    csDesigning = 1u << 2,   // at design time (set by tests and design tools)
-    csDestroying = 1u << 3,  // its destruction has begun
+    csLoading = 1u << 0,    // being read from a description; cleared by Loaded
+    csReading = 1u << 1,    // its properties are being read
+    csDesigning = 1u << 2,  // at design time (set by tests and design tools)
+    csDestroying = 1u << 3, // its destruction has begun
 };
 using TComponentState = unsigned;
 
@@ -107,9 +105,9 @@ public:
 
     TComponent* Owner() const { return FOwner; }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    TComponent* Components(int index) const;  // EListError when out of range
-    int ComponentIndex() const;               // place in the owner's list, -1 without owner
-    TComponent* FindComponent(const std::string& name) const;  // without regard to case; null
+    TComponent* Components(int index) const;                  // EListError when out of range
+    int ComponentIndex() const;                               // place in the owner's list, -1 without owner
+    TComponent* FindComponent(const std::string& name) const; // without regard to case; null
 
     // Ownership moves: the owner and its components are notified (opInsert/opRemove).
     void InsertComponent(TComponent* component);
@@ -178,7 +176,7 @@ public:
     void SetOnDestroy(const TNotifyEvent& handler) { FOnDestroy = handler; }
 
     void DoCreate();
-    void DoDestroy();  // once
+    void DoDestroy(); // once
 
 private:
     TNotifyEvent FOnCreate;
@@ -191,14 +189,14 @@ class TCollection;
 class TCollectionItem : public TPersistent {
 public:
     explicit TCollectionItem(TCollection* collection);
-    ~TCollectionItem() override;  // leaves its collection
+    ~TCollectionItem() override; // leaves its collection
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override;
 
     TCollection* Collection() const { return FCollection; }
     void SetCollection(TCollection* collection);
-    int Index() const;  // -1 without collection
+    int Index() const; // -1 without collection
     void SetIndex(int index);
     // An index of the item's own, written as `item [3]`; -1 when it carries none.
     int OwnIndex() const { return FOwnIndex; }
@@ -213,7 +211,7 @@ private:
 class TCollection : public TPersistent {
 public:
     explicit TCollection(const TClassInfo& itemClass);
-    ~TCollection() override;  // deletes its items
+    ~TCollection() override; // deletes its items
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override;
@@ -224,7 +222,7 @@ public:
     void Delete(int index);
     void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
-    TCollectionItem* Items(int index) const;  // EListError when out of range
+    TCollectionItem* Items(int index) const; // EListError when out of range
     // Empties the collection and adds, for each source item, an item assigned from it.
     void Assign(TPersistent* source) override;
 
@@ -249,7 +247,7 @@ public:
     const TClassInfo& ClassType() const override;
 
     virtual int Count() const = 0;
-    virtual std::string Get(int index) const = 0;  // EListError when out of range
+    virtual std::string Get(int index) const = 0; // EListError when out of range
     virtual void Put(int index, const std::string& value);
     virtual void Insert(int index, const std::string& value) = 0;
     virtual void Delete(int index) = 0;
@@ -259,9 +257,9 @@ public:
     std::string operator[](int index) const { return Get(index); }
     int Add(const std::string& value);
     void AddStrings(const TStrings& source);
-    int IndexOf(const std::string& value) const;  // without regard to case; -1
+    int IndexOf(const std::string& value) const; // without regard to case; -1
     std::vector<std::string> ToVector() const;
-    void SetStrings(const std::vector<std::string>& lines);  // replaces, one change
+    void SetStrings(const std::vector<std::string>& lines); // replaces, one change
     std::string Text() const;
     void SetText(const std::string& text);
 

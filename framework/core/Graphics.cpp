@@ -2,7 +2,8 @@
 
 #include "core/ClassBuilder.h"
 
-std::shared_ptr<const TIdentTable> ColorIdents() {
+std::shared_ptr<const TIdentTable> ColorIdents()
+{
     static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
         {clBlack, "clBlack"},
         {clMaroon, "clMaroon"},
@@ -49,15 +50,16 @@ std::shared_ptr<const TIdentTable> ColorIdents() {
     return table;
 }
 
-std::shared_ptr<const TIdentTable> CursorIdents() {
+std::shared_ptr<const TIdentTable> CursorIdents()
+{
     static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
-        {crDefault, "crDefault"},     {crNone, "crNone"},         {crArrow, "crArrow"},
-        {crCross, "crCross"},         {crIBeam, "crIBeam"},       {crSizeNESW, "crSizeNESW"},
-        {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"},
+        {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},
+        {crCross, "crCross"},         {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+        {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},   {crSizeWE, "crSizeWE"},
         {crUpArrow, "crUpArrow"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
-        {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},     {crVSplit, "crVSplit"},
-        {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},   {crNo, "crNo"},
-        {crAppStart, "crAppStart"},   {crHelp, "crHelp"},         {crHandPoint, "crHandPoint"},
+        {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},       {crVSplit, "crVSplit"},
+        {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
+        {crAppStart, "crAppStart"},   {crHelp, "crHelp"},           {crHandPoint, "crHandPoint"},
         {crSizeAll, "crSizeAll"},
     });
     return table;
@@ -65,7 +67,8 @@ std::shared_ptr<const TIdentTable> CursorIdents() {
 
 // ---- TFont
 
-const TClassInfo& TFont::StaticClass() {
+const TClassInfo& TFont::StaticClass()
+{
     static const TClassInfo info =
         TClassBuilder<TFont, TPersistent>("TFont")
             .Integer("Color", &TFont::Color, &TFont::SetColor)
@@ -76,33 +79,45 @@ const TClassInfo& TFont::StaticClass() {
             .Build();
     return info;
 }
-const TClassInfo& TFont::ClassType() const { return StaticClass(); }
+const TClassInfo& TFont::ClassType() const
+{
+    return StaticClass();
+}
 
-void TFont::SetColor(TColor value) {
-    if (value == FColor) return;
+void TFont::SetColor(TColor value)
+{
+    if (value == FColor)
+        return;
     FColor = value;
     Changed();
 }
 
-void TFont::SetHeight(int value) {
-    if (value == FHeight) return;
+void TFont::SetHeight(int value)
+{
+    if (value == FHeight)
+        return;
     FHeight = value;
     Changed();
 }
 
-void TFont::SetName(const std::string& value) {
-    if (value == FName) return;
+void TFont::SetName(const std::string& value)
+{
+    if (value == FName)
+        return;
     FName = value;
     Changed();
 }
 
-void TFont::SetStyle(TFontStyles value) {
-    if (value == FStyle) return;
+void TFont::SetStyle(TFontStyles value)
+{
+    if (value == FStyle)
+        return;
     FStyle = value;
     Changed();
 }
 
-void TFont::Assign(TPersistent* source) {
+void TFont::Assign(TPersistent* source)
+{
     auto* other = dynamic_cast<TFont*>(source);
     if (!other) {
         TPersistent::Assign(source);
@@ -117,18 +132,24 @@ void TFont::Assign(TPersistent* source) {
 
 // ---- TPicture, TBitmap
 
-const TClassInfo& TPicture::StaticClass() {
+const TClassInfo& TPicture::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TPicture, TPersistent>("TPicture").Build();
     return info;
 }
-const TClassInfo& TPicture::ClassType() const { return StaticClass(); }
+const TClassInfo& TPicture::ClassType() const
+{
+    return StaticClass();
+}
 
-void TPicture::SetData(const std::string& bytes) {
+void TPicture::SetData(const std::string& bytes)
+{
     FData = bytes;
     FOnChange(this);
 }
 
-void TPicture::Assign(TPersistent* source) {
+void TPicture::Assign(TPersistent* source)
+{
     if (auto* other = dynamic_cast<TPicture*>(source)) {
         SetData(other->FData);
         return;
@@ -140,13 +161,25 @@ void TPicture::Assign(TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-void TPicture::DefineProperties(TFiler& filer) {
+void TPicture::DefineProperties(TFiler& filer)
+{
     filer.DefineBinaryProperty(
-        "Data", [this](const std::string& bytes) { SetData(bytes); }, [this] { return FData; }, !FData.empty());
+        "Data",
+        [this](const std::string& bytes) {
+            SetData(bytes);
+        },
+        [this] {
+            return FData;
+        },
+        !FData.empty());
 }
 
-const TClassInfo& TBitmap::StaticClass() {
+const TClassInfo& TBitmap::StaticClass()
+{
     static const TClassInfo info = TClassBuilder<TBitmap, TPicture>("TBitmap").Build();
     return info;
 }
-const TClassInfo& TBitmap::ClassType() const { return StaticClass(); }
+const TClassInfo& TBitmap::ClassType() const
+{
+    return StaticClass();
+}

@@ -32,7 +32,8 @@ struct TMethodSignatureTag {
 };
 
 template <class... Args>
-constexpr TMethodSignature MethodSignatureOf() noexcept {
+constexpr TMethodSignature MethodSignatureOf() noexcept
+{
     return &TMethodSignatureTag<Args...>::Id;
 }
 
@@ -46,7 +47,8 @@ public:
 
     // TMethod<TObject*>::Make<&TMainForm::ShowExemple>(form)
     template <auto Member, class C>
-    static TMethod Make(C* object) {
+    static TMethod Make(C* object)
+    {
         using TClass = typename TMemberClass<decltype(Member)>::Type;
         static_assert(std::is_base_of_v<TClass, C> || std::is_same_v<TClass, C>,
                       "the member must belong to the object's class");
@@ -58,11 +60,13 @@ public:
 
     // The code pointer that Make<Member> uses; published method tables keep it.
     template <auto Member>
-    static TMethodCode CodeOf() noexcept {
+    static TMethodCode CodeOf() noexcept
+    {
         return reinterpret_cast<TMethodCode>(&Thunk<Member>);
     }
 
-    static TMethod FromData(TMethodData data) noexcept {
+    static TMethod FromData(TMethodData data) noexcept
+    {
         TMethod m;
         m.FData = data;
         return m;
@@ -75,7 +79,8 @@ public:
     explicit operator bool() const noexcept { return Assigned(); }
 
     // Calling an empty reference does nothing, as an unassigned event does nothing.
-    void operator()(Args... args) const {
+    void operator()(Args... args) const
+    {
         if (FData.Code)
             reinterpret_cast<TThunk>(FData.Code)(FData.Data, std::forward<Args>(args)...);
     }
@@ -96,7 +101,8 @@ private:
     };
 
     template <auto Member>
-    static void Thunk(void* object, Args... args) {
+    static void Thunk(void* object, Args... args)
+    {
         using TClass = typename TMemberClass<decltype(Member)>::Type;
         (static_cast<TClass*>(object)->*Member)(std::forward<Args>(args)...);
     }

@@ -23,7 +23,9 @@
 class EReadError : public Exception {
 public:
     EReadError(int line, const std::string& message)
-        : Exception("Line " + std::to_string(line) + ": " + message), FLine(line) {}
+        : Exception("Line " + std::to_string(line) + ": " + message), FLine(line)
+    {
+    }
     int Line() const noexcept { return FLine; }
 
 private:

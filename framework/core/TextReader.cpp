@@ -29,9 +29,9 @@ struct TValueNode {
     int Line = 0;
     std::int64_t Int = 0;
     double Real = 0;
-    std::string Text;  // String, Ident, Binary
-    std::vector<std::string> Names;  // Set
-    std::vector<TValueNode> Values;  // List
+    std::string Text;               // String, Ident, Binary
+    std::vector<std::string> Names; // Set
+    std::vector<TValueNode> Values; // List
     std::vector<TItemNode> Items;
 };
 
@@ -58,41 +58,53 @@ class TParser {
 public:
     explicit TParser(const std::string& text) : FLex(text) { FLex.Next(); }
 
-    TObjectNode ParseDescription() {
+    TObjectNode ParseDescription()
+    {
         TObjectNode root = ParseObject(0);
-        if (FLex.Kind() != TFormToken::Eof) Fail("End of text expected");
+        if (FLex.Kind() != TFormToken::Eof)
+            Fail("End of text expected");
         return root;
     }
 
 private:
     [[noreturn]] void Fail(const std::string& message) { throw EReadError(FLex.Line(), message); }
 
-    void Deeper(int depth) {
-        if (depth > MaxNesting) Fail("Nesting too deep");
+    void Deeper(int depth)
+    {
+        if (depth > MaxNesting)
+            Fail("Nesting too deep");
     }
 
-    void Expect(char symbol) {
-        if (!FLex.IsSymbol(symbol)) Fail(std::string("'") + symbol + "' expected");
+    void Expect(char symbol)
+    {
+        if (!FLex.IsSymbol(symbol))
+            Fail(std::string("'") + symbol + "' expected");
         FLex.Next();
     }
 
-    std::string Ident() {
-        if (FLex.Kind() != TFormToken::Ident) Fail("Identifier expected");
+    std::string Ident()
+    {
+        if (FLex.Kind() != TFormToken::Ident)
+            Fail("Identifier expected");
         std::string name = FLex.Text();
         FLex.Next();
         return name;
     }
 
-    std::int64_t Integer() {
-        if (FLex.Kind() != TFormToken::Integer) Fail("Number expected");
+    std::int64_t Integer()
+    {
+        if (FLex.Kind() != TFormToken::Integer)
+            Fail("Number expected");
         std::int64_t value = FLex.Integer();
         FLex.Next();
         return value;
     }
 
-    TObjectNode ParseObject(int depth) {
+    TObjectNode ParseObject(int depth)
+    {
         Deeper(depth);
-        if (!FLex.IsIdent("object")) Fail("'object' expected");
+        if (!FLex.IsIdent("object"))
+            Fail("'object' expected");
         TObjectNode node;
         node.Line = FLex.Line();
         FLex.Next();
@@ -104,17 +116,22 @@ private:
         } else {
             node.ClassName = first;
         }
-        while (!FLex.IsIdent("end") && !FLex.IsIdent("object")) node.Props.push_back(ParseProperty(depth));
-        while (FLex.IsIdent("object")) node.Children.push_back(ParseObject(depth + 1));
-        if (!FLex.IsIdent("end")) Fail("'end' expected");
+        while (!FLex.IsIdent("end") && !FLex.IsIdent("object"))
+            node.Props.push_back(ParseProperty(depth));
+        while (FLex.IsIdent("object"))
+            node.Children.push_back(ParseObject(depth + 1));
+        if (!FLex.IsIdent("end"))
+            Fail("'end' expected");
         FLex.Next();
         return node;
     }
 
-    TPropNode ParseProperty(int depth) {
+    TPropNode ParseProperty(int depth)
+    {
         TPropNode prop;
         prop.Line = FLex.Line();
-        if (FLex.Kind() == TFormToken::Eof) Fail("'end' expected");
+        if (FLex.Kind() == TFormToken::Eof)
+            Fail("'end' expected");
         prop.Path.push_back(Ident());
         while (FLex.IsSymbol('.')) {
             FLex.Next();
@@ -125,7 +142,8 @@ private:
         return prop;
     }
 
-    TValueNode ParseValue(int depth) {
+    TValueNode ParseValue(int depth)
+    {
         Deeper(depth);
         TValueNode v;
         v.Line = FLex.Line();
@@ -147,7 +165,8 @@ private:
             // Pieces of one string joined across lines: 'abc' + 'def'
             while (FLex.IsSymbol('+')) {
                 FLex.Next();
-                if (FLex.Kind() != TFormToken::String) Fail("String expected");
+                if (FLex.Kind() != TFormToken::String)
+                    Fail("String expected");
                 v.Text += FLex.Text();
                 FLex.Next();
             }
@@ -179,7 +198,8 @@ private:
             v.Kind = TValueNode::List;
             FLex.Next();
             while (!FLex.IsSymbol(')')) {
-                if (FLex.Kind() == TFormToken::Eof) Fail("')' expected");
+                if (FLex.Kind() == TFormToken::Eof)
+                    Fail("')' expected");
                 v.Values.push_back(ParseValue(depth + 1));
             }
             FLex.Next();
@@ -192,17 +212,20 @@ private:
             v.Kind = TValueNode::Collection;
             FLex.Next();
             while (!FLex.IsSymbol('>')) {
-                if (!FLex.IsIdent("item")) Fail("'item' expected");
+                if (!FLex.IsIdent("item"))
+                    Fail("'item' expected");
                 FLex.Next();
                 TItemNode item;
                 if (FLex.IsSymbol('[')) {
                     FLex.Next();
                     std::int64_t index = Integer();
-                    if (index < 0 || index > INT32_MAX) Fail("Invalid item index");
+                    if (index < 0 || index > INT32_MAX)
+                        Fail("Invalid item index");
                     item.OwnIndex = static_cast<int>(index);
                     Expect(']');
                 }
-                while (!FLex.IsIdent("end")) item.Props.push_back(ParseProperty(depth + 1));
+                while (!FLex.IsIdent("end"))
+                    item.Props.push_back(ParseProperty(depth + 1));
                 FLex.Next();
                 v.Items.push_back(std::move(item));
             }
@@ -219,7 +242,7 @@ private:
 // One step from a component to the object a pending reference belongs to: a
 // property holding an object, or an item of the collection reached so far.
 struct TStep {
-    std::string Property;  // empty for an item step
+    std::string Property; // empty for an item step
     int Item = -1;
 };
 
@@ -231,10 +254,13 @@ struct TFixup {
     int Line;
 };
 
-bool StartsWith(const std::vector<TStep>& steps, const std::vector<TStep>& prefix) {
-    if (steps.size() < prefix.size()) return false;
+bool StartsWith(const std::vector<TStep>& steps, const std::vector<TStep>& prefix)
+{
+    if (steps.size() < prefix.size())
+        return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (steps[i].Property != prefix[i].Property || steps[i].Item != prefix[i].Item) return false;
+        if (steps[i].Property != prefix[i].Property || steps[i].Item != prefix[i].Item)
+            return false;
     return true;
 }
 
@@ -244,12 +270,16 @@ public:
     explicit TDefinedLookup(const std::string& name) : FName(name) {}
 
     void DefineStrings(const std::string& name, const std::function<void(const std::vector<std::string>&)>& read,
-                       const std::function<std::vector<std::string>()>&, bool) override {
-        if (!Found() && SameText(name, FName)) ReadStrings = read;
+                       const std::function<std::vector<std::string>()>&, bool) override
+    {
+        if (!Found() && SameText(name, FName))
+            ReadStrings = read;
     }
     void DefineBinaryProperty(const std::string& name, const std::function<void(const std::string&)>& read,
-                              const std::function<std::string()>&, bool) override {
-        if (!Found() && SameText(name, FName)) ReadBinary = read;
+                              const std::function<std::string()>&, bool) override
+    {
+        if (!Found() && SameText(name, FName))
+            ReadBinary = read;
     }
     bool Found() const { return ReadStrings || ReadBinary; }
 
@@ -260,7 +290,7 @@ private:
     const std::string& FName;
 };
 
-}  // namespace
+} // namespace
 
 // Outside the anonymous namespace: TComponent lets this class set its loading marks.
 class TFormReader {
@@ -270,31 +300,39 @@ public:
     // A stored piece may set only these top-level properties, and never an event.
     void LimitTo(const std::vector<std::string>* properties) { FOnly = properties; }
 
-    static void CheckClass(const TObjectNode& node, TComponent* component) {
+    static void CheckClass(const TObjectNode& node, TComponent* component)
+    {
         if (!component->InheritsFrom(node.ClassName))
             throw EReadError(node.Line, "Class " + node.ClassName + " does not match " + component->ClassName());
     }
 
     // Marks a component as being read; it gets its Loaded at the end.
-    void Begin(TComponent* component) {
+    void Begin(TComponent* component)
+    {
         component->SetState(csLoading | csReading);
         FLoaded.push_back(component);
     }
 
     // Reads `node` into `component` (already begun): its properties, then its child blocks.
-    void ReadInto(const TObjectNode& node, TComponent* component) {
+    void ReadInto(const TObjectNode& node, TComponent* component)
+    {
         for (const TPropNode& prop : node.Props) {
-            if (FOnly && !Allowed(prop)) continue;
+            if (FOnly && !Allowed(prop))
+                continue;
             std::vector<TStep> steps;
             ApplyProperty(component, component, steps, prop);
         }
-        if (FOnly) return;
-        for (const TObjectNode& child : node.Children) ReadChild(child, component);
+        if (FOnly)
+            return;
+        for (const TObjectNode& child : node.Children)
+            ReadChild(child, component);
     }
 
     // The loading protocol's end: marks cleared, Loaded in reading order.
-    void Finish() {
-        for (TComponent* c : FLoaded) c->ClearState(csReading);
+    void Finish()
+    {
+        for (TComponent* c : FLoaded)
+            c->ClearState(csReading);
         // Every component read gets its Loaded, even when one of them fails;
         // the first failure is reported once all have run.
         std::exception_ptr failure;
@@ -302,29 +340,39 @@ public:
             try {
                 c->Loaded();
             } catch (...) {
-                if (!failure) failure = std::current_exception();
+                if (!failure)
+                    failure = std::current_exception();
             }
         }
         FLoaded.clear();
-        if (failure) std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
-    void Abandon() {
-        for (TComponent* c : FLoaded) c->ClearState(csLoading | csReading);
+    void Abandon()
+    {
+        for (TComponent* c : FLoaded)
+            c->ClearState(csLoading | csReading);
         FLoaded.clear();
     }
 
 private:
-    bool Allowed(const TPropNode& prop) const {
-        return std::any_of(FOnly->begin(), FOnly->end(), [&](const std::string& name) { return SameText(name, prop.Path.front()); });
+    bool Allowed(const TPropNode& prop) const
+    {
+        return std::any_of(FOnly->begin(), FOnly->end(), [&](const std::string& name) {
+            return SameText(name, prop.Path.front());
+        });
     }
 
-    void ReadChild(const TObjectNode& node, TComponent* parent) {
+    void ReadChild(const TObjectNode& node, TComponent* parent)
+    {
         // Created components belong to the root; without one they would belong to no one.
-        if (!FRoot) throw EReadError(node.Line, "No root to own " + node.Name);
+        if (!FRoot)
+            throw EReadError(node.Line, "No root to own " + node.Name);
         TComponent* child = FRoot->FindComponent(node.Name);
         try {
-            if (!child) child = Create(node);
+            if (!child)
+                child = Create(node);
             CheckClass(node, child);
             // A block naming a component read already would make it its own parent.
             if (std::find(FLoaded.begin(), FLoaded.end(), child) != FLoaded.end())
@@ -339,9 +387,11 @@ private:
         ReadInto(node, child);
     }
 
-    TComponent* Create(const TObjectNode& node) {
+    TComponent* Create(const TObjectNode& node)
+    {
         const TClassInfo* info = GetClass(node.ClassName);
-        if (!info) throw EReadError(node.Line, "Class " + node.ClassName + " not found");
+        if (!info)
+            throw EReadError(node.Line, "Class " + node.ClassName + " not found");
         if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
             throw EReadError(node.Line, "Class " + node.ClassName + " is no component class");
         auto* child = static_cast<TComponent*>(info->Factory()(FRoot));
@@ -354,25 +404,30 @@ private:
         return child;
     }
 
-    [[noreturn]] static void Missing(const TPropNode& prop) {
+    [[noreturn]] static void Missing(const TPropNode& prop)
+    {
         std::string path;
-        for (const std::string& s : prop.Path) path += (path.empty() ? "" : ".") + s;
+        for (const std::string& s : prop.Path)
+            path += (path.empty() ? "" : ".") + s;
         throw EReadError(prop.Line, "Property " + path + " does not exist");
     }
 
-    [[noreturn]] static void Unfit(int line, const std::string& name) {
+    [[noreturn]] static void Unfit(int line, const std::string& name)
+    {
         throw EReadError(line, "Invalid value for property " + name);
     }
 
-    void ApplyProperty(TComponent* component, TPersistent* object, std::vector<TStep>& steps,
-                       const TPropNode& prop) {
+    void ApplyProperty(TComponent* component, TPersistent* object, std::vector<TStep>& steps, const TPropNode& prop)
+    {
         const std::size_t depth = steps.size();
         try {
             for (std::size_t i = 0; i + 1 < prop.Path.size(); ++i) {
                 const TPropInfo* info = object->ClassType().FindProperty(prop.Path[i]);
-                if (!info || info->Kind != TTypeKind::tkClass) Missing(prop);
+                if (!info || info->Kind != TTypeKind::tkClass)
+                    Missing(prop);
                 object = GetObjectProp(object, *info);
-                if (!object) Missing(prop);
+                if (!object)
+                    Missing(prop);
                 steps.push_back({info->Name, -1});
             }
             const std::string& name = prop.Path.back();
@@ -390,27 +445,33 @@ private:
         steps.resize(depth);
     }
 
-    void SetDefined(TPersistent* object, const TPropNode& prop, const std::string& name) {
+    void SetDefined(TPersistent* object, const TPropNode& prop, const std::string& name)
+    {
         TDefinedLookup lookup(name);
         object->DefineProperties(lookup);
-        if (!lookup.Found()) Missing(prop);
+        if (!lookup.Found())
+            Missing(prop);
         const TValueNode& v = prop.Value;
         if (lookup.ReadStrings) {
-            if (v.Kind != TValueNode::List) Unfit(prop.Line, name);
+            if (v.Kind != TValueNode::List)
+                Unfit(prop.Line, name);
             std::vector<std::string> lines;
             for (const TValueNode& item : v.Values) {
-                if (item.Kind != TValueNode::String) Unfit(item.Line, name);
+                if (item.Kind != TValueNode::String)
+                    Unfit(item.Line, name);
                 lines.push_back(item.Text);
             }
             lookup.ReadStrings(lines);
         } else {
-            if (v.Kind != TValueNode::Binary) Unfit(prop.Line, name);
+            if (v.Kind != TValueNode::Binary)
+                Unfit(prop.Line, name);
             lookup.ReadBinary(v.Text);
         }
     }
 
     void SetValue(TComponent* component, TPersistent* object, std::vector<TStep>& steps, const TPropInfo& info,
-                  const TValueNode& v) {
+                  const TValueNode& v)
+    {
         const int line = v.Line;
         switch (info.Kind) {
         case TTypeKind::tkInteger: {
@@ -419,7 +480,8 @@ private:
                 value = v.Int;
             } else if (v.Kind == TValueNode::Ident) {
                 auto ident = IdentToInt(info, v.Text);
-                if (!ident) Unfit(line, info.Name);
+                if (!ident)
+                    Unfit(line, info.Name);
                 value = *ident;
             } else {
                 Unfit(line, info.Name);
@@ -428,21 +490,25 @@ private:
             return;
         }
         case TTypeKind::tkChar:
-            if (v.Kind != TValueNode::String || v.Text.size() != 1) Unfit(line, info.Name);
+            if (v.Kind != TValueNode::String || v.Text.size() != 1)
+                Unfit(line, info.Name);
             SetOrdProp(object, info, static_cast<unsigned char>(v.Text[0]));
             return;
         case TTypeKind::tkEnumeration: {
             std::int64_t value = v.Kind == TValueNode::Ident ? GetEnumValue(info, v.Text) : -1;
-            if (value < 0) Unfit(line, info.Name);
+            if (value < 0)
+                Unfit(line, info.Name);
             SetOrdProp(object, info, value);
             return;
         }
         case TTypeKind::tkSet: {
-            if (v.Kind != TValueNode::Set) Unfit(line, info.Name);
+            if (v.Kind != TValueNode::Set)
+                Unfit(line, info.Name);
             std::uint64_t bits = 0;
             for (const std::string& name : v.Names) {
                 std::int64_t member = GetEnumValue(info, name);
-                if (member < 0 || member >= 64) Unfit(line, info.Name);
+                if (member < 0 || member >= 64)
+                    Unfit(line, info.Name);
                 bits |= std::uint64_t{1} << member;
             }
             SetOrdProp(object, info, static_cast<std::int64_t>(bits));
@@ -457,15 +523,18 @@ private:
                 Unfit(line, info.Name);
             return;
         case TTypeKind::tkString:
-            if (v.Kind != TValueNode::String) Unfit(line, info.Name);
+            if (v.Kind != TValueNode::String)
+                Unfit(line, info.Name);
             SetStrProp(object, info, v.Text);
             return;
         case TTypeKind::tkClass: {
             TPersistent* held = GetObjectProp(object, info);
             auto* collection = dynamic_cast<TCollection*>(held);
-            if (!collection || v.Kind != TValueNode::Collection) Unfit(line, info.Name);
+            if (!collection || v.Kind != TValueNode::Collection)
+                Unfit(line, info.Name);
             // An empty collection leaves the items as they are.
-            if (v.Items.empty()) return;
+            if (v.Items.empty())
+                return;
             steps.push_back({info.Name, -1});
             DropFixupsUnder(component, steps);
             collection->Clear();
@@ -473,14 +542,16 @@ private:
                 TCollectionItem* item = collection->Add();
                 item->SetOwnIndex(v.Items[i].OwnIndex);
                 steps.push_back({"", static_cast<int>(i)});
-                for (const TPropNode& prop : v.Items[i].Props) ApplyProperty(component, item, steps, prop);
+                for (const TPropNode& prop : v.Items[i].Props)
+                    ApplyProperty(component, item, steps, prop);
                 steps.pop_back();
             }
             steps.pop_back();
             return;
         }
         case TTypeKind::tkComponent:
-            if (v.Kind != TValueNode::Ident) Unfit(line, info.Name);
+            if (v.Kind != TValueNode::Ident)
+                Unfit(line, info.Name);
             if (SameText(v.Text, "nil")) {
                 SetObjectProp(object, info, nullptr);
                 return;
@@ -490,14 +561,17 @@ private:
             return;
         case TTypeKind::tkMethod: {
             // A settings file is data: whatever it says, it never binds a handler.
-            if (FOnly) return;
-            if (v.Kind != TValueNode::Ident) Unfit(line, info.Name);
+            if (FOnly)
+                return;
+            if (v.Kind != TValueNode::Ident)
+                Unfit(line, info.Name);
             if (SameText(v.Text, "nil")) {
                 SetMethodProp(object, info, TMethodData{}, info.Signature);
                 return;
             }
             const TPublishedMethod* method = FRoot ? FRoot->ClassType().FindMethod(v.Text) : nullptr;
-            if (!method) throw EReadError(line, "Method " + v.Text + " not found");
+            if (!method)
+                throw EReadError(line, "Method " + v.Text + " not found");
             if (method->Signature != info.Signature)
                 throw EReadError(line, "Method " + v.Text + " does not fit event " + info.Name);
             SetMethodProp(object, info, TMethodData{method->ObjectOf(FRoot), method->Code}, method->Signature);
@@ -507,12 +581,14 @@ private:
     }
 
 public:
-    void ResolveFixups() {
+    void ResolveFixups()
+    {
         std::vector<TFixup> fixups = std::move(FFixups);
         for (const TFixup& f : fixups) {
             TPersistent* object = f.Component;
             for (const TStep& step : f.Steps) {
-                if (!object) break;
+                if (!object)
+                    break;
                 if (step.Property.empty()) {
                     auto* collection = dynamic_cast<TCollection*>(object);
                     object = collection && step.Item < collection->Count() ? collection->Items(step.Item) : nullptr;
@@ -521,12 +597,16 @@ public:
                     object = info && info->Kind == TTypeKind::tkClass ? GetObjectProp(object, *info) : nullptr;
                 }
             }
-            if (!object) continue;
+            if (!object)
+                continue;
             const TPropInfo* info = object->ClassType().FindProperty(f.Property);
-            if (!info) continue;
+            if (!info)
+                continue;
             TComponent* target = FRoot ? FRoot->FindComponent(f.Target) : nullptr;
-            if (!target && FRoot && SameText(FRoot->Name(), f.Target)) target = FRoot;
-            if (!target) throw EReadError(f.Line, "Component " + f.Target + " not found");
+            if (!target && FRoot && SameText(FRoot->Name(), f.Target))
+                target = FRoot;
+            if (!target)
+                throw EReadError(f.Line, "Component " + f.Target + " not found");
             try {
                 SetObjectProp(object, *info, target);
             } catch (const Exception& e) {
@@ -538,8 +618,11 @@ public:
 private:
     // A collection read again replaces its items; references read for the old
     // items must not reach the new ones.
-    void DropFixupsUnder(TComponent* component, const std::vector<TStep>& steps) {
-        std::erase_if(FFixups, [&](const TFixup& f) { return f.Component == component && StartsWith(f.Steps, steps); });
+    void DropFixupsUnder(TComponent* component, const std::vector<TStep>& steps)
+    {
+        std::erase_if(FFixups, [&](const TFixup& f) {
+            return f.Component == component && StartsWith(f.Steps, steps);
+        });
     }
 
     TComponent* FRoot;
@@ -553,8 +636,10 @@ namespace {
 // Counts the reads in progress on this thread for the span of one read.
 class TReadGuard {
 public:
-    TReadGuard() {
-        if (ActiveReads >= MaxNestedReads) throw EReadError(1, "Descriptions nested too deeply");
+    TReadGuard()
+    {
+        if (ActiveReads >= MaxNestedReads)
+            throw EReadError(1, "Descriptions nested too deeply");
         ++ActiveReads;
     }
     ~TReadGuard() { --ActiveReads; }
@@ -563,7 +648,8 @@ public:
 };
 
 void Read(const std::string& text, TComponent* component, TComponent* root, bool takeName,
-          const std::vector<std::string>* onlyProperties = nullptr) {
+          const std::vector<std::string>* onlyProperties = nullptr)
+{
     TReadGuard guard;
     TObjectNode node = TParser(text).ParseDescription();
     TFormReader reader(root);
@@ -587,27 +673,34 @@ void Read(const std::string& text, TComponent* component, TComponent* root, bool
     reader.Finish();
 }
 
-}  // namespace
+} // namespace
 
-void ReadComponentText(const std::string& text, TComponent* component, TComponent* root) {
+void ReadComponentText(const std::string& text, TComponent* component, TComponent* root)
+{
     Read(text, component, root, false);
 }
 
 void ReadStoredComponentText(const std::string& text, TComponent* component, TComponent* root,
-                             const std::vector<std::string>& properties) {
+                             const std::vector<std::string>& properties)
+{
     Read(text, component, root, false, &properties);
 }
 
-void ReadRootText(const std::string& text, TComponent* root) { Read(text, root, root, true); }
+void ReadRootText(const std::string& text, TComponent* root)
+{
+    Read(text, root, root, true);
+}
 
-TComponent* CreateComponentFromText(const std::string& text, TComponent* owner) {
+TComponent* CreateComponentFromText(const std::string& text, TComponent* owner)
+{
     std::string className;
     {
         TReadGuard guard;
         TObjectNode node = TParser(text).ParseDescription();
         className = node.ClassName;
         const TClassInfo* info = GetClass(className);
-        if (!info) throw EReadError(node.Line, "Class " + className + " not found");
+        if (!info)
+            throw EReadError(node.Line, "Class " + className + " not found");
         if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
             throw EReadError(node.Line, "Class " + className + " is no component class");
         className = info->Name();

@@ -13,51 +13,72 @@ namespace {
 // reader from copying arbitrarily long digit runs.
 constexpr std::size_t MaxNumberLength = 64;
 
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsAlpha(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
-}  // namespace
+} // namespace
 
-std::string SpellString(const std::string& value) {
-    if (value.empty()) return "''";
+std::string SpellString(const std::string& value)
+{
+    if (value.empty())
+        return "''";
     std::string out;
     bool quoted = false;
     for (char ch : value) {
         auto code = static_cast<unsigned char>(ch);
         if (code >= 32 && ch != '\'') {
-            if (!quoted) out += '\'';
+            if (!quoted)
+                out += '\'';
             quoted = true;
             out += ch;
         } else {
-            if (quoted) out += '\'';
+            if (quoted)
+                out += '\'';
             quoted = false;
             out += '#';
             out += std::to_string(code);
         }
     }
-    if (quoted) out += '\'';
+    if (quoted)
+        out += '\'';
     return out;
 }
 
-std::string SpellFloat(double value) {
+std::string SpellFloat(double value)
+{
     // The shortest text that reads back as the same value. A whole number keeps a
     // ".0", so that it reads as a float and not as an integer that may not fit one.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, result.ptr);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
+        text += ".0";
     return text;
 }
 
-std::string HexDigits(const std::string& bytes) {
+std::string HexDigits(const std::string& bytes)
+{
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -69,18 +90,22 @@ std::string HexDigits(const std::string& bytes) {
     return out;
 }
 
-bool TFormLexer::IsIdent(const char* word) const {
+bool TFormLexer::IsIdent(const char* word) const
+{
     return FKind == TFormToken::Ident && SameText(FValue, word);
 }
 
-void TFormLexer::SkipBlanks() {
+void TFormLexer::SkipBlanks()
+{
     while (FPos < FText.size() && IsBlank(FText[FPos])) {
         char c = FText[FPos++];
-        if (c == '\n' || (c == '\r' && (FPos >= FText.size() || FText[FPos] != '\n'))) ++FLine;
+        if (c == '\n' || (c == '\r' && (FPos >= FText.size() || FText[FPos] != '\n')))
+            ++FLine;
     }
 }
 
-void TFormLexer::Next() {
+void TFormLexer::Next()
+{
     SkipBlanks();
     FTokenLine = FLine;
     FValue.clear();
@@ -91,7 +116,8 @@ void TFormLexer::Next() {
     char c = FText[FPos];
     if (IsAlpha(c)) {
         std::size_t start = FPos;
-        while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsDigit(FText[FPos]))) ++FPos;
+        while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsDigit(FText[FPos])))
+            ++FPos;
         FKind = TFormToken::Ident;
         FValue.assign(FText, start, FPos - start);
         return;
@@ -113,7 +139,8 @@ void TFormLexer::Next() {
     throw EReadError(FLine, "Invalid character in text");
 }
 
-void TFormLexer::ReadString() {
+void TFormLexer::ReadString()
+{
     FKind = TFormToken::String;
     while (FPos < FText.size()) {
         char c = FText[FPos];
@@ -139,10 +166,12 @@ void TFormLexer::ReadString() {
             unsigned code = 0;
             while (FPos < FText.size() && IsDigit(FText[FPos])) {
                 code = code * 10 + static_cast<unsigned>(FText[FPos] - '0');
-                if (code > 255) throw EReadError(FLine, "Invalid character code");
+                if (code > 255)
+                    throw EReadError(FLine, "Invalid character code");
                 ++FPos;
             }
-            if (FPos == start) throw EReadError(FLine, "Invalid character code");
+            if (FPos == start)
+                throw EReadError(FLine, "Invalid character code");
             FValue += static_cast<char>(code);
         } else {
             break;
@@ -150,26 +179,33 @@ void TFormLexer::ReadString() {
     }
 }
 
-void TFormLexer::ReadNumber() {
+void TFormLexer::ReadNumber()
+{
     std::size_t start = FPos;
-    if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
+    if (FText[FPos] == '-' || FText[FPos] == '+')
+        ++FPos;
     bool isFloat = false;
-    while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+    while (FPos < FText.size() && IsDigit(FText[FPos]))
+        ++FPos;
     if (FPos + 1 < FText.size() && FText[FPos] == '.' && IsDigit(FText[FPos + 1])) {
         isFloat = true;
         ++FPos;
-        while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+        while (FPos < FText.size() && IsDigit(FText[FPos]))
+            ++FPos;
     }
     if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
         std::size_t e = FPos + 1;
-        if (e < FText.size() && (FText[e] == '-' || FText[e] == '+')) ++e;
+        if (e < FText.size() && (FText[e] == '-' || FText[e] == '+'))
+            ++e;
         if (e < FText.size() && IsDigit(FText[e])) {
             isFloat = true;
             FPos = e;
-            while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+            while (FPos < FText.size() && IsDigit(FText[FPos]))
+                ++FPos;
         }
     }
-    if (FPos - start > MaxNumberLength) throw EReadError(FLine, "Number out of range");
+    if (FPos - start > MaxNumberLength)
+        throw EReadError(FLine, "Number out of range");
     std::string digits(FText, start, FPos - start);
     const char* first = digits.c_str() + (digits[0] == '+' ? 1 : 0);
     const char* last = digits.c_str() + digits.size();
@@ -180,22 +216,27 @@ void TFormLexer::ReadNumber() {
         FKind = TFormToken::Float;
     } else {
         auto [ptr, ec] = std::from_chars(first, last, FInteger);
-        if (ec != std::errc() || ptr != last) throw EReadError(FLine, "Number out of range");
+        if (ec != std::errc() || ptr != last)
+            throw EReadError(FLine, "Number out of range");
         FKind = TFormToken::Integer;
     }
     FValue = digits;
 }
 
-std::string TFormLexer::ReadBinary() {
+std::string TFormLexer::ReadBinary()
+{
     std::string bytes;
     int high = -1;
     for (;;) {
         SkipBlanks();
-        if (FPos >= FText.size()) throw EReadError(FLine, "Unterminated binary value");
+        if (FPos >= FText.size())
+            throw EReadError(FLine, "Unterminated binary value");
         char c = FText[FPos++];
-        if (c == '}') break;
+        if (c == '}')
+            break;
         int v = HexValue(c);
-        if (v < 0) throw EReadError(FLine, "Invalid binary value");
+        if (v < 0)
+            throw EReadError(FLine, "Invalid binary value");
         if (high < 0) {
             high = v;
         } else {
@@ -203,7 +244,8 @@ std::string TFormLexer::ReadBinary() {
             high = -1;
         }
     }
-    if (high >= 0) throw EReadError(FLine, "Invalid binary value");
+    if (high >= 0)
+        throw EReadError(FLine, "Invalid binary value");
     Next();
     return bytes;
 }

@@ -16,7 +16,7 @@ constexpr std::size_t TextBinaryLineBytes = 32;
 // between apostrophes; every other character as # and its decimal code; '' when empty.
 std::string SpellString(const std::string& value);
 std::string SpellFloat(double value);
-std::string HexDigits(const std::string& bytes);  // upper case, two a byte
+std::string HexDigits(const std::string& bytes); // upper case, two a byte
 
 enum class TFormToken { Eof, Symbol, Ident, Integer, Float, String };
 
@@ -38,7 +38,7 @@ public:
     int Line() const { return FTokenLine; }
 
     bool IsSymbol(char c) const { return FKind == TFormToken::Symbol && FSymbol == c; }
-    bool IsIdent(const char* word) const;  // without regard to case
+    bool IsIdent(const char* word) const; // without regard to case
 
     // With the current token "{", reads hex digits (blanks and line ends between
     // them allowed) up to "}" and returns the bytes; the next token follows "}".

@@ -7,67 +7,91 @@
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-std::string Upper(const std::string& s) {
+std::string Upper(const std::string& s)
+{
     std::string r = s;
-    for (char& c : r) c = Fold(c);
+    for (char& c : r)
+        c = Fold(c);
     return r;
 }
 
-std::map<std::string, const TClassInfo*>& Registry() {
+std::map<std::string, const TClassInfo*>& Registry()
+{
     static std::map<std::string, const TClassInfo*> registry;
     return registry;
 }
 
-[[noreturn]] void WrongKind(const TPropInfo& prop) {
+[[noreturn]] void WrongKind(const TPropInfo& prop)
+{
     throw EPropertyError("Invalid property type: " + prop.Name);
 }
 
-[[noreturn]] void Unfit(const TPropInfo& prop) {
+[[noreturn]] void Unfit(const TPropInfo& prop)
+{
     throw EPropertyError("Invalid value for property " + prop.Name);
 }
 
-const TPropInfo& Required(const TPersistent* instance, const std::string& name) {
+const TPropInfo& Required(const TPersistent* instance, const std::string& name)
+{
     const TPropInfo* p = GetPropInfo(instance, name);
-    if (!p) throw EPropertyError("Property " + name + " does not exist");
+    if (!p)
+        throw EPropertyError("Property " + name + " does not exist");
     return *p;
 }
 
-}  // namespace
+} // namespace
 
-bool IsValidIdent(const std::string& name) {
-    if (name.empty()) return false;
-    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!alpha(name[0])) return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+bool IsValidIdent(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    auto alpha = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (!alpha(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+        return alpha(c) || (c >= '0' && c <= '9');
+    });
 }
 
-bool TPropInfo::IsStored(TPersistent* instance) const {
-    if (!StoredFlag) return false;
+bool TPropInfo::IsStored(TPersistent* instance) const
+{
+    if (!StoredFlag)
+        return false;
     return StoredProc ? StoredProc(instance) : true;
 }
 
-TClassInfo::TClassInfo(std::string name, const TClassInfo* parent)
-    : FName(std::move(name)), FParent(parent) {}
+TClassInfo::TClassInfo(std::string name, const TClassInfo* parent) : FName(std::move(name)), FParent(parent) {}
 
-bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
+bool TClassInfo::InheritsFrom(const TClassInfo& other) const
+{
     for (const TClassInfo* c = this; c; c = c->FParent)
-        if (c == &other) return true;
+        if (c == &other)
+            return true;
     return false;
 }
 
-bool TClassInfo::InheritsFrom(const std::string& className) const {
+bool TClassInfo::InheritsFrom(const std::string& className) const
+{
     for (const TClassInfo* c = this; c; c = c->FParent)
-        if (SameText(c->FName, className)) return true;
+        if (SameText(c->FName, className))
+            return true;
     return false;
 }
 
-void TClassInfo::Seal() {
+void TClassInfo::Seal()
+{
     FAllProps = FParent ? FParent->FAllProps : std::vector<const TPropInfo*>{};
     for (const auto& own : FOwnProps) {
-        auto same = std::find_if(FAllProps.begin(), FAllProps.end(),
-                                 [&](const TPropInfo* p) { return SameText(p->Name, own->Name); });
+        auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
+            return SameText(p->Name, own->Name);
+        });
         if (same != FAllProps.end())
             *same = own.get();
         else
@@ -75,166 +99,218 @@ void TClassInfo::Seal() {
     }
 }
 
-const TPropInfo* TClassInfo::FindProperty(const std::string& name) const {
+const TPropInfo* TClassInfo::FindProperty(const std::string& name) const
+{
     for (const TPropInfo* p : FAllProps)
-        if (SameText(p->Name, name)) return p;
+        if (SameText(p->Name, name))
+            return p;
     return nullptr;
 }
 
-const TPublishedMethod* TClassInfo::FindMethod(const std::string& name) const {
+const TPublishedMethod* TClassInfo::FindMethod(const std::string& name) const
+{
     for (const TClassInfo* c = this; c; c = c->FParent)
         for (const TPublishedMethod& m : c->FMethods)
-            if (SameText(m.Name, name)) return &m;
+            if (SameText(m.Name, name))
+                return &m;
     return nullptr;
 }
 
-const TPublishedMethod* TClassInfo::FindMethodByCode(TMethodCode code) const {
-    if (!code) return nullptr;
+const TPublishedMethod* TClassInfo::FindMethodByCode(TMethodCode code) const
+{
+    if (!code)
+        return nullptr;
     for (const TClassInfo* c = this; c; c = c->FParent)
         for (const TPublishedMethod& m : c->FMethods)
-            if (m.Code == code) return &m;
+            if (m.Code == code)
+                return &m;
     return nullptr;
 }
 
-void RegisterClass(const TClassInfo& info) {
+void RegisterClass(const TClassInfo& info)
+{
     auto [it, inserted] = Registry().emplace(Upper(info.Name()), &info);
     if (!inserted && it->second != &info)
         throw Exception("A class named " + info.Name() + " is already registered");
 }
 
-void UnRegisterClass(const TClassInfo& info) {
+void UnRegisterClass(const TClassInfo& info)
+{
     auto it = Registry().find(Upper(info.Name()));
-    if (it != Registry().end() && it->second == &info) Registry().erase(it);
+    if (it != Registry().end() && it->second == &info)
+        Registry().erase(it);
 }
 
-const TClassInfo* GetClass(const std::string& name) {
+const TClassInfo* GetClass(const std::string& name)
+{
     auto it = Registry().find(Upper(name));
     return it == Registry().end() ? nullptr : it->second;
 }
 
-const TClassInfo& FindClass(const std::string& name) {
+const TClassInfo& FindClass(const std::string& name)
+{
     const TClassInfo* c = GetClass(name);
-    if (!c) throw EClassNotFound("Class " + name + " not found");
+    if (!c)
+        throw EClassNotFound("Class " + name + " not found");
     return *c;
 }
 
-const TPropInfo* GetPropInfo(const TPersistent* instance, const std::string& name) {
+const TPropInfo* GetPropInfo(const TPersistent* instance, const std::string& name)
+{
     return instance ? instance->ClassType().FindProperty(name) : nullptr;
 }
 
-std::vector<const TPropInfo*> GetPropList(const TPersistent* instance) {
+std::vector<const TPropInfo*> GetPropList(const TPersistent* instance)
+{
     return instance ? instance->ClassType().Properties() : std::vector<const TPropInfo*>{};
 }
 
-std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop) {
-    if (!prop.IsOrdinal() || !prop.GetOrd) WrongKind(prop);
+std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop)
+{
+    if (!prop.IsOrdinal() || !prop.GetOrd)
+        WrongKind(prop);
     return prop.GetOrd(instance);
 }
 
-void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value) {
-    if (!prop.IsOrdinal() || !prop.SetOrd) WrongKind(prop);
-    if (value < prop.MinValue || value > prop.MaxValue) Unfit(prop);
+void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value)
+{
+    if (!prop.IsOrdinal() || !prop.SetOrd)
+        WrongKind(prop);
+    if (value < prop.MinValue || value > prop.MaxValue)
+        Unfit(prop);
     prop.SetOrd(instance, value);
 }
 
-double GetFloatProp(TPersistent* instance, const TPropInfo& prop) {
-    if (prop.Kind != TTypeKind::tkFloat) WrongKind(prop);
+double GetFloatProp(TPersistent* instance, const TPropInfo& prop)
+{
+    if (prop.Kind != TTypeKind::tkFloat)
+        WrongKind(prop);
     return prop.GetFloat(instance);
 }
 
-void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value) {
-    if (prop.Kind != TTypeKind::tkFloat) WrongKind(prop);
+void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value)
+{
+    if (prop.Kind != TTypeKind::tkFloat)
+        WrongKind(prop);
     prop.SetFloat(instance, value);
 }
 
-std::string GetStrProp(TPersistent* instance, const TPropInfo& prop) {
-    if (prop.Kind != TTypeKind::tkString) WrongKind(prop);
+std::string GetStrProp(TPersistent* instance, const TPropInfo& prop)
+{
+    if (prop.Kind != TTypeKind::tkString)
+        WrongKind(prop);
     return prop.GetStr(instance);
 }
 
-void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value) {
-    if (prop.Kind != TTypeKind::tkString) WrongKind(prop);
+void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value)
+{
+    if (prop.Kind != TTypeKind::tkString)
+        WrongKind(prop);
     prop.SetStr(instance, value);
 }
 
-TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop) {
-    if (prop.Kind != TTypeKind::tkClass && prop.Kind != TTypeKind::tkComponent) WrongKind(prop);
+TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
+{
+    if (prop.Kind != TTypeKind::tkClass && prop.Kind != TTypeKind::tkComponent)
+        WrongKind(prop);
     return prop.GetObject(instance);
 }
 
-void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value) {
+void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
+{
     if (prop.Kind == TTypeKind::tkComponent) {
         if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass)))
             Unfit(prop);
         prop.SetObject(instance, value);
         return;
     }
-    if (prop.Kind != TTypeKind::tkClass) WrongKind(prop);
+    if (prop.Kind != TTypeKind::tkClass)
+        WrongKind(prop);
     if (prop.SetObject) {
-        if (value && !value->InheritsFrom(*prop.PropClass)) Unfit(prop);
+        if (value && !value->InheritsFrom(*prop.PropClass))
+            Unfit(prop);
         prop.SetObject(instance, value);
         return;
     }
     TPersistent* held = prop.GetObject(instance);
-    if (!held) Unfit(prop);
+    if (!held)
+        Unfit(prop);
     held->Assign(value);
 }
 
-TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop) {
-    if (prop.Kind != TTypeKind::tkMethod) WrongKind(prop);
+TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop)
+{
+    if (prop.Kind != TTypeKind::tkMethod)
+        WrongKind(prop);
     return prop.GetMethod(instance);
 }
 
-void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value,
-                   TMethodSignature signature) {
-    if (prop.Kind != TTypeKind::tkMethod) WrongKind(prop);
-    if (value.Code && signature != prop.Signature) Unfit(prop);
+void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value, TMethodSignature signature)
+{
+    if (prop.Kind != TTypeKind::tkMethod)
+        WrongKind(prop);
+    if (value.Code && signature != prop.Signature)
+        Unfit(prop);
     prop.SetMethod(instance, value);
 }
 
-std::int64_t GetOrdProp(TPersistent* instance, const std::string& name) {
+std::int64_t GetOrdProp(TPersistent* instance, const std::string& name)
+{
     return GetOrdProp(instance, Required(instance, name));
 }
-void SetOrdProp(TPersistent* instance, const std::string& name, std::int64_t value) {
+void SetOrdProp(TPersistent* instance, const std::string& name, std::int64_t value)
+{
     SetOrdProp(instance, Required(instance, name), value);
 }
-std::string GetStrProp(TPersistent* instance, const std::string& name) {
+std::string GetStrProp(TPersistent* instance, const std::string& name)
+{
     return GetStrProp(instance, Required(instance, name));
 }
-void SetStrProp(TPersistent* instance, const std::string& name, const std::string& value) {
+void SetStrProp(TPersistent* instance, const std::string& name, const std::string& value)
+{
     SetStrProp(instance, Required(instance, name), value);
 }
-TPersistent* GetObjectProp(TPersistent* instance, const std::string& name) {
+TPersistent* GetObjectProp(TPersistent* instance, const std::string& name)
+{
     return GetObjectProp(instance, Required(instance, name));
 }
-TMethodData GetMethodProp(TPersistent* instance, const std::string& name) {
+TMethodData GetMethodProp(TPersistent* instance, const std::string& name)
+{
     return GetMethodProp(instance, Required(instance, name));
 }
 
-std::string GetEnumName(const TPropInfo& prop, std::int64_t value) {
+std::string GetEnumName(const TPropInfo& prop, std::int64_t value)
+{
     if (!prop.EnumNames || value < 0 || value >= static_cast<std::int64_t>(prop.EnumNames->size()))
         return {};
     return (*prop.EnumNames)[static_cast<std::size_t>(value)];
 }
 
-std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name) {
-    if (!prop.EnumNames) return -1;
+std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name)
+{
+    if (!prop.EnumNames)
+        return -1;
     const TEnumNames& names = *prop.EnumNames;
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (SameText(names[i], name)) return static_cast<std::int64_t>(i);
+        if (SameText(names[i], name))
+            return static_cast<std::int64_t>(i);
     return -1;
 }
 
-std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value) {
+std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value)
+{
     if (prop.Idents)
         for (const TIdentEntry& e : *prop.Idents)
-            if (e.Value == value) return e.Name;
+            if (e.Value == value)
+                return e.Name;
     return std::nullopt;
 }
 
-std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name) {
+std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name)
+{
     if (prop.Idents)
         for (const TIdentEntry& e : *prop.Idents)
-            if (SameText(e.Name, name)) return e.Value;
+            if (SameText(e.Name, name))
+                return e.Value;
     return std::nullopt;
 }

@@ -6,8 +6,8 @@
 //
 // A class describes itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
 
-#include "rtl/AsciiText.h"
 #include "core/Method.h"
+#include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
 
 #include <cstdint>
@@ -36,13 +36,13 @@ public:
 enum class TTypeKind {
     tkInteger,
     tkChar,
-    tkEnumeration,  // Boolean included: its names are False, True
+    tkEnumeration, // Boolean included: its names are False, True
     tkSet,
     tkFloat,
     tkString,
-    tkClass,      // an object the property's owner holds: Font, Lines, Items, Glyph
-    tkMethod,     // an event
-    tkComponent,  // a reference to a component held elsewhere, written by name
+    tkClass,     // an object the property's owner holds: Font, Lines, Items, Glyph
+    tkMethod,    // an event
+    tkComponent, // a reference to a component held elsewhere, written by name
 };
 
 // A set of up to 64 members of an enumeration whose values run from 0.
@@ -50,21 +50,26 @@ template <class E>
 class TSet {
 public:
     constexpr TSet() = default;
-    constexpr TSet(std::initializer_list<E> members) {
-        for (E e : members) Include(e);
+    constexpr TSet(std::initializer_list<E> members)
+    {
+        for (E e : members)
+            Include(e);
     }
-    static constexpr TSet FromBits(std::uint64_t bits) {
+    static constexpr TSet FromBits(std::uint64_t bits)
+    {
         TSet s;
         s.FBits = bits;
         return s;
     }
     constexpr std::uint64_t Bits() const { return FBits; }
     constexpr bool Contains(E e) const { return (FBits >> static_cast<unsigned>(e)) & 1u; }
-    constexpr TSet& Include(E e) {
+    constexpr TSet& Include(E e)
+    {
         FBits |= std::uint64_t{1} << static_cast<unsigned>(e);
         return *this;
     }
-    constexpr TSet& Exclude(E e) {
+    constexpr TSet& Exclude(E e)
+    {
         FBits &= ~(std::uint64_t{1} << static_cast<unsigned>(e));
         return *this;
     }
@@ -94,12 +99,12 @@ struct TPropInfo {
     // Not storable: never written, still read.
     bool StoredFlag = true;
     std::function<bool(TPersistent*)> StoredProc;
-    std::shared_ptr<const TEnumNames> EnumNames;  // tkEnumeration, tkSet
-    std::shared_ptr<const TIdentTable> Idents;    // tkInteger (optional)
-    std::int64_t MinValue = INT64_MIN;            // tkInteger, tkChar
+    std::shared_ptr<const TEnumNames> EnumNames; // tkEnumeration, tkSet
+    std::shared_ptr<const TIdentTable> Idents;   // tkInteger (optional)
+    std::int64_t MinValue = INT64_MIN;           // tkInteger, tkChar
     std::int64_t MaxValue = INT64_MAX;
-    const TClassInfo* PropClass = nullptr;   // tkClass, tkComponent: the declared class
-    TMethodSignature Signature = nullptr;    // tkMethod
+    const TClassInfo* PropClass = nullptr; // tkClass, tkComponent: the declared class
+    TMethodSignature Signature = nullptr;  // tkMethod
 
     std::function<std::int64_t(TPersistent*)> GetOrd;
     std::function<void(TPersistent*, std::int64_t)> SetOrd;
@@ -107,14 +112,15 @@ struct TPropInfo {
     std::function<void(TPersistent*, double)> SetFloat;
     std::function<std::string(TPersistent*)> GetStr;
     std::function<void(TPersistent*, const std::string&)> SetStr;
-    std::function<TPersistent*(TPersistent*)> GetObject;  // tkClass, tkComponent
-    std::function<void(TPersistent*, TPersistent*)> SetObject;  // tkClass: may be empty
+    std::function<TPersistent*(TPersistent*)> GetObject;       // tkClass, tkComponent
+    std::function<void(TPersistent*, TPersistent*)> SetObject; // tkClass: may be empty
     std::function<TMethodData(TPersistent*)> GetMethod;
     std::function<void(TPersistent*, TMethodData)> SetMethod;
 
-    bool IsOrdinal() const {
-        return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkChar ||
-               Kind == TTypeKind::tkEnumeration || Kind == TTypeKind::tkSet;
+    bool IsOrdinal() const
+    {
+        return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkChar || Kind == TTypeKind::tkEnumeration ||
+               Kind == TTypeKind::tkSet;
     }
     bool IsStored(TPersistent* instance) const;
 };
@@ -141,13 +147,13 @@ public:
     const TClassInfo* Parent() const { return FParent; }
     TFactory Factory() const { return FFactory; }
     bool InheritsFrom(const TClassInfo& other) const;
-    bool InheritsFrom(const std::string& className) const;  // without regard to case
+    bool InheritsFrom(const std::string& className) const; // without regard to case
 
     // Every published property along the class chain, base class first, each in
     // declaration order; a property that a class declares again keeps the place of
     // the first declaration and takes the later descriptor.
     const std::vector<const TPropInfo*>& Properties() const { return FAllProps; }
-    const TPropInfo* FindProperty(const std::string& name) const;  // without regard to case
+    const TPropInfo* FindProperty(const std::string& name) const; // without regard to case
     // Published methods, searched from this class towards the base.
     const TPublishedMethod* FindMethod(const std::string& name) const;
     const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
@@ -169,8 +175,8 @@ private:
 // class twice is harmless, another class under a taken name is an error.
 void RegisterClass(const TClassInfo& info);
 void UnRegisterClass(const TClassInfo& info);
-const TClassInfo* GetClass(const std::string& name);   // null when not registered
-const TClassInfo& FindClass(const std::string& name);  // EClassNotFound "Class X not found"
+const TClassInfo* GetClass(const std::string& name);  // null when not registered
+const TClassInfo& FindClass(const std::string& name); // EClassNotFound "Class X not found"
 
 // The generic property path. The by-name forms raise EPropertyError "Property X does
 // not exist" for a name the instance's class lacks; all raise EPropertyError for a
@@ -190,8 +196,7 @@ TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop);
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value);
 TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop);
 // Refuses a handler of another signature than the property's.
-void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value,
-                   TMethodSignature signature);
+void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value, TMethodSignature signature);
 
 std::int64_t GetOrdProp(TPersistent* instance, const std::string& name);
 void SetOrdProp(TPersistent* instance, const std::string& name, std::int64_t value);
@@ -201,7 +206,8 @@ TPersistent* GetObjectProp(TPersistent* instance, const std::string& name);
 TMethodData GetMethodProp(TPersistent* instance, const std::string& name);
 
 template <class... Args>
-void SetMethodProp(TPersistent* instance, const TPropInfo& prop, const TMethod<Args...>& m) {
+void SetMethodProp(TPersistent* instance, const TPropInfo& prop, const TMethod<Args...>& m)
+{
     SetMethodProp(instance, prop, m.Data(), TMethod<Args...>::Signature());
 }
 

@@ -100,7 +100,9 @@ void TApplication::Run()
     if (FMainForm == nullptr || WidgetSet() == nullptr)
         return;
     FTerminated = false;
-    CallGuarded(this, [this] { FMainForm->Show(); });
+    CallGuarded(this, [this] {
+        FMainForm->Show();
+    });
     if (FTerminated || FMainForm == nullptr || !FMainForm->Visible())
         return;
     FRunning = true;
@@ -131,7 +133,9 @@ void TApplication::SetHint(const std::string& value)
         return;
     FHint = value;
     if (FOnHint)
-        CallGuarded(this, [this] { FOnHint(this); });
+        CallGuarded(this, [this] {
+            FOnHint(this);
+        });
 }
 
 void TApplication::HintMouseEntered(TControl* control)

@@ -10,8 +10,9 @@ namespace controlprops {
 template <class B>
 B& Align(B& b)
 {
-    return b.Enum("Align", &TControl::Align, &TControl::SetAlign,
-                  {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+    return b
+        .Enum("Align", &TControl::Align, &TControl::SetAlign,
+              {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
         .Default(alNone);
 }
 

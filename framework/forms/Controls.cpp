@@ -324,25 +324,33 @@ void TControl::SetCursor(TCursor value)
 void TControl::Click()
 {
     if (FOnClick && CanFireEvents())
-        Guarded([this] { FOnClick(this); });
+        Guarded([this] {
+            FOnClick(this);
+        });
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (FOnMouseDown && CanFireEvents())
-        Guarded([=, this] { FOnMouseDown(this, button, shift, x, y); });
+        Guarded([=, this] {
+            FOnMouseDown(this, button, shift, x, y);
+        });
 }
 
 void TControl::MouseMove(TShiftState shift, int x, int y)
 {
     if (FOnMouseMove && CanFireEvents())
-        Guarded([=, this] { FOnMouseMove(this, shift, x, y); });
+        Guarded([=, this] {
+            FOnMouseMove(this, shift, x, y);
+        });
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (FOnMouseUp && CanFireEvents())
-        Guarded([=, this] { FOnMouseUp(this, button, shift, x, y); });
+        Guarded([=, this] {
+            FOnMouseUp(this, button, shift, x, y);
+        });
 }
 
 void TControl::Repaint()
@@ -627,7 +635,9 @@ void TWinControl::Loaded()
     // Order the focusable children by the tab orders the description gave them.
     std::vector<TWinControl*> ordered = FTabList;
     std::stable_sort(ordered.begin(), ordered.end(), [](const TWinControl* a, const TWinControl* b) {
-        const auto key = [](const TWinControl* c) { return c->FReadTabOrder < 0 ? INT32_MAX : c->FReadTabOrder; };
+        const auto key = [](const TWinControl* c) {
+            return c->FReadTabOrder < 0 ? INT32_MAX : c->FReadTabOrder;
+        };
         return key(a) < key(b);
     });
     for (TWinControl* child : ordered)
@@ -649,13 +659,17 @@ void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root)
 void TWinControl::DoEnter()
 {
     if (FOnEnter && CanFireEvents())
-        Guarded([this] { FOnEnter(this); });
+        Guarded([this] {
+            FOnEnter(this);
+        });
 }
 
 void TWinControl::DoExit()
 {
     if (FOnExit && CanFireEvents())
-        Guarded([this] { FOnExit(this); });
+        Guarded([this] {
+            FOnExit(this);
+        });
 }
 
 void TWinControl::BoundsChanged()

@@ -274,7 +274,7 @@ protected:
     void ColorChanged() override;
 
 private:
-    std::vector<TControl*> FControls;  // in creation order: the painting order
+    std::vector<TControl*> FControls; // in creation order: the painting order
     std::vector<TWinControl*> FTabList;
     int FReadTabOrder = -1;
     bool FTabStop = false;

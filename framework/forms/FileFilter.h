@@ -7,8 +7,8 @@
 #include <vector>
 
 struct TFileFilter {
-    std::string Description;            // shown as it stands
-    std::vector<std::string> Patterns;  // "*.*" already turned into "*"
+    std::string Description;           // shown as it stands
+    std::vector<std::string> Patterns; // "*.*" already turned into "*"
 };
 
 // Splits the filter text into its entries. A trailing description without patterns

@@ -102,7 +102,9 @@ void TCustomForm::ReadDescription(const std::string& text)
 void TCustomForm::DoCreate()
 {
     if (FOnCreate)
-        CallGuarded(this, [this] { FOnCreate(this); });
+        CallGuarded(this, [this] {
+            FOnCreate(this);
+        });
 }
 
 void TCustomForm::DoDestroy()
@@ -111,7 +113,9 @@ void TCustomForm::DoDestroy()
         return;
     FDestroyDone = true;
     if (FOnDestroy)
-        CallGuarded(this, [this] { FOnDestroy(this); });
+        CallGuarded(this, [this] {
+            FOnDestroy(this);
+        });
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value)
@@ -270,7 +274,9 @@ void TCustomForm::SelectNext(bool forward)
 {
     std::vector<TWinControl*> order;
     GetTabOrderList(order);
-    std::erase_if(order, [](TWinControl* c) { return !c->TabStop() || !c->CanFocus(); });
+    std::erase_if(order, [](TWinControl* c) {
+        return !c->TabStop() || !c->CanFocus();
+    });
     if (order.empty())
         return;
     const auto at = std::find(order.begin(), order.end(), FActiveControl);
@@ -358,7 +364,9 @@ void TCustomForm::Activated()
         Application->SetActiveForm(this);
     }
     if (FOnActivate)
-        CallGuarded(this, [this] { FOnActivate(this); });
+        CallGuarded(this, [this] {
+            FOnActivate(this);
+        });
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation)

@@ -18,10 +18,11 @@ const TClassInfo& TOpenDialog::StaticClass()
             .Default(1)
             .String("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir)
             .Set("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions,
-                 {"ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp", "ofNoValidate",
-                  "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist", "ofFileMustExist", "ofCreatePrompt",
-                  "ofShareAware", "ofNoReadOnlyReturn", "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames",
-                  "ofOldStyleDialog", "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"})
+                 {"ofReadOnly",         "ofOverwritePrompt",    "ofHideReadOnly",        "ofNoChangeDir",
+                  "ofShowHelp",         "ofNoValidate",         "ofAllowMultiSelect",    "ofExtensionDifferent",
+                  "ofPathMustExist",    "ofFileMustExist",      "ofCreatePrompt",        "ofShareAware",
+                  "ofNoReadOnlyReturn", "ofNoTestFileCreate",   "ofNoNetworkButton",     "ofNoLongNames",
+                  "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"})
             .Default(TOpenOptions{ofHideReadOnly, ofEnableSizing})
             .String("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)
             .Build();

@@ -35,9 +35,9 @@ using TOpenOptions = TSet<TOpenOption>;
 // What a dialog asks, as the test seam receives it.
 struct TOpenDialogRequest {
     std::string Title;
-    std::string Filter;                // as the form gives it
-    std::vector<TFileFilter> Filters;  // parsed, "*.*" matching every name
-    int FilterIndex = 1;               // counted from 1
+    std::string Filter;               // as the form gives it
+    std::vector<TFileFilter> Filters; // parsed, "*.*" matching every name
+    int FilterIndex = 1;              // counted from 1
     std::string InitialDir;
     std::string FileName;
     std::string DefaultExt;

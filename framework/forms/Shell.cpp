@@ -20,8 +20,8 @@ constexpr int PollMilliseconds = 10;
 
 bool IsSchemeChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
 }
 
 std::string PercentEncodedPath(std::string_view path)
@@ -30,8 +30,8 @@ std::string PercentEncodedPath(std::string_view path)
     std::string encoded;
     for (const char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             encoded += ch;
         } else {
@@ -62,8 +62,7 @@ std::string AbsolutePath(const std::string& name)
 void SleepMilliseconds(int ms)
 {
     timespec pause{0, static_cast<long>(ms) * 1000000L};
-    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 // Starts the desktop's handler with the URL as its one argument. An intermediate

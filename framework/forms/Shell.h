@@ -12,8 +12,8 @@ constexpr int SW_RESTORE = 9;
 
 // One request to the shell, as the test seam receives it.
 struct TShellRequest {
-    std::string Verb;    // "open" or empty (the handler's default action)
-    std::string Target;  // a file name (relative to the current folder) or a link
+    std::string Verb;   // "open" or empty (the handler's default action)
+    std::string Target; // a file name (relative to the current folder) or a link
     int ShowCommand = SW_SHOWNORMAL;
 };
 

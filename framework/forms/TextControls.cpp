@@ -160,7 +160,9 @@ void TCustomEdit::TextChanged()
 void TCustomEdit::Change()
 {
     if (FOnChange && CanFireEvents())
-        Guarded([this] { FOnChange(this); });
+        Guarded([this] {
+            FOnChange(this);
+        });
 }
 
 // ---- TEdit
@@ -262,7 +264,9 @@ void TRichEdit::LinesChange(TObject*)
     if (!FTakingWidgetText)
         UpdatePeer();
     if (FOnChange && CanFireEvents())
-        Guarded([this] { FOnChange(this); });
+        Guarded([this] {
+            FOnChange(this);
+        });
 }
 
 void TRichEdit::LinesFromWidget(const std::string& text)

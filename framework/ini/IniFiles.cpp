@@ -1,7 +1,7 @@
 #include "ini/IniFiles.h"
 
-#include "rtl/AtomicFile.h"
 #include "ini/SettingsFolder.h"
+#include "rtl/AtomicFile.h"
 #include "rtl/Exceptions.h"
 
 TIniFile::TIniFile(const std::string& fileName)

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-
 std::string_view Unquote(std::string_view value)
 {
     if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
@@ -117,7 +116,9 @@ std::vector<std::string> TIniText::ReadSections() const
     for (const TLine& line : FLines) {
         if (line.Kind != TLineKind::Header)
             continue;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, line.Name); }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+                return SameText(n, line.Name);
+            }))
             names.push_back(line.Name);
     }
     return names;
@@ -158,7 +159,9 @@ std::vector<std::string> TIniText::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;
     for (auto& pair : ReadSectionValues(section))
-        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameText(k, pair.first); }))
+        if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) {
+                return SameText(k, pair.first);
+            }))
             keys.push_back(std::move(pair.first));
     return keys;
 }
@@ -176,7 +179,9 @@ bool TIniText::ValueExists(std::string_view section, std::string_view key) const
 {
     key = Trim(key);
     const auto values = ReadSectionValues(section);
-    return std::any_of(values.begin(), values.end(), [&](const auto& pair) { return SameText(pair.first, key); });
+    return std::any_of(values.begin(), values.end(), [&](const auto& pair) {
+        return SameText(pair.first, key);
+    });
 }
 
 std::string TIniText::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
@@ -193,8 +198,8 @@ bool TIniText::WriteString(std::string_view section, std::string_view key, std::
 {
     section = Trim(section);
     key = Trim(key);
-    if (HoldsLineEnd(section) || HoldsLineEnd(key) || HoldsLineEnd(value) || key.find('=') != std::string_view::npos
-        || (!key.empty() && (key.front() == '[' || key.front() == ';')))
+    if (HoldsLineEnd(section) || HoldsLineEnd(key) || HoldsLineEnd(value) || key.find('=') != std::string_view::npos ||
+        (!key.empty() && (key.front() == '[' || key.front() == ';')))
         return false;
     const std::string text = std::string(key) + "=" + std::string(value);
 
@@ -250,7 +255,8 @@ void TIniText::EraseSection(std::string_view section)
         if (later != None)
             FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(later));
         const std::size_t end = BodyEnd(i);
-        FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(i + 1), FLines.begin() + static_cast<std::ptrdiff_t>(end));
+        FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     FLines.begin() + static_cast<std::ptrdiff_t>(end));
         later = i;
     }
     if (later != None)

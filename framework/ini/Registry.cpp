@@ -1,7 +1,7 @@
 #include "ini/Registry.h"
 
-#include "rtl/AtomicFile.h"
 #include "ini/SettingsFolder.h"
+#include "rtl/AtomicFile.h"
 #include "rtl/Exceptions.h"
 
 #include <cstdint>
@@ -47,7 +47,8 @@ std::string TRegistry::HiveFileName()
 std::string TRegistry::FullPath(const std::string& key) const
 {
     const bool fromRoot = !key.empty() && key.front() == '\\';
-    return TRegistryHive::NormalizePath(std::string(HKeyCurrentUser) + "\\" + (fromRoot ? "" : FCurrentPath) + "\\" + key);
+    return TRegistryHive::NormalizePath(std::string(HKeyCurrentUser) + "\\" + (fromRoot ? "" : FCurrentPath) + "\\" +
+                                        key);
 }
 
 bool TRegistry::Changed(const std::string& failure)
@@ -259,11 +260,13 @@ std::vector<std::string> TRegIniFile::ReadSections() const
 
 std::vector<std::string> TRegIniFile::ReadSection(const std::string& section) const
 {
-    return InSection(FRegistry, section,
-        [&](bool opened) { return opened ? FRegistry.GetValueNames() : std::vector<std::string>(); });
+    return InSection(FRegistry, section, [&](bool opened) {
+        return opened ? FRegistry.GetValueNames() : std::vector<std::string>();
+    });
 }
 
-std::string TRegIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& fallback) const
+std::string TRegIniFile::ReadString(const std::string& section, const std::string& ident,
+                                    const std::string& fallback) const
 {
     return InSection(FRegistry, section, [&](bool opened) {
         return opened && FRegistry.ValueExists(ident) ? FRegistry.ReadString(ident) : fallback;

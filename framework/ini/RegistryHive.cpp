@@ -9,12 +9,11 @@
 
 namespace {
 
-
-
 // "a\b" lies under "a": the parent's path, a backslash, more.
 bool IsBelow(std::string_view path, std::string_view parent)
 {
-    return path.size() > parent.size() && path[parent.size()] == '\\' && SameText(path.substr(0, parent.size()), parent);
+    return path.size() > parent.size() && path[parent.size()] == '\\' &&
+           SameText(path.substr(0, parent.size()), parent);
 }
 
 int HexDigit(char c)
@@ -277,8 +276,9 @@ TRegKey* TRegistryHive::FindKey(std::string_view path)
 
 bool TRegistryHive::KeyExists(std::string_view path) const
 {
-    return std::any_of(FKeys.begin(), FKeys.end(),
-        [&](const TRegKey& key) { return SameText(key.Path, path) || IsBelow(key.Path, path); });
+    return std::any_of(FKeys.begin(), FKeys.end(), [&](const TRegKey& key) {
+        return SameText(key.Path, path) || IsBelow(key.Path, path);
+    });
 }
 
 TRegKey& TRegistryHive::CreateKey(std::string_view path)
@@ -295,7 +295,9 @@ TRegKey& TRegistryHive::CreateKey(std::string_view path)
 bool TRegistryHive::DeleteKey(std::string_view path)
 {
     const std::size_t before = FKeys.size();
-    std::erase_if(FKeys, [&](const TRegKey& key) { return SameText(key.Path, path) || IsBelow(key.Path, path); });
+    std::erase_if(FKeys, [&](const TRegKey& key) {
+        return SameText(key.Path, path) || IsBelow(key.Path, path);
+    });
     return FKeys.size() != before;
 }
 
@@ -307,7 +309,9 @@ std::vector<std::string> TRegistryHive::SubKeyNames(std::string_view path) const
             continue;
         const std::string_view rest = std::string_view(key.Path).substr(path.size() + 1);
         const std::string name(rest.substr(0, rest.find('\\')));
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+                return SameText(n, name);
+            }))
             names.push_back(name);
     }
     return names;
@@ -335,5 +339,7 @@ void TRegistryHive::SetValue(TRegKey& key, std::string_view name, int type, std:
 
 bool TRegistryHive::DeleteValue(TRegKey& key, std::string_view name)
 {
-    return std::erase_if(key.Values, [&](const TRegValue& value) { return SameText(value.Name, name); }) > 0;
+    return std::erase_if(key.Values, [&](const TRegValue& value) {
+               return SameText(value.Name, name);
+           }) > 0;
 }

@@ -91,7 +91,8 @@ void DrawBevel(QPainter& painter, QRect& area, TPanelBevel bevel, int width, con
     const QColor light = palette.color(QPalette::Light);
     const QColor dark = palette.color(QPalette::Dark);
     const QColor topLeft = bevel == bvLowered ? dark : (bevel == bvRaised ? light : palette.color(QPalette::Window));
-    const QColor bottomRight = bevel == bvLowered ? light : (bevel == bvRaised ? dark : palette.color(QPalette::Window));
+    const QColor bottomRight =
+        bevel == bvLowered ? light : (bevel == bvRaised ? dark : palette.color(QPalette::Window));
     for (int i = 0; i < width && area.width() > 0 && area.height() > 0; ++i) {
         painter.setPen(topLeft);
         painter.drawLine(area.left(), area.top(), area.right(), area.top());
@@ -115,7 +116,9 @@ void PaintPanel(TPanel& panel, QPainter& painter, const QWidget& widget)
     DrawBevel(painter, area, panel.BevelInner(), panel.BevelWidth(), palette);
     if (!panel.Caption().empty()) {
         int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-        flags |= panel.Alignment() == taLeftJustify ? Qt::AlignLeft : (panel.Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter);
+        flags |= panel.Alignment() == taLeftJustify
+                     ? Qt::AlignLeft
+                     : (panel.Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter);
         painter.setFont(ToQFont(*panel.Font()));
         painter.setPen(ToQColor(panel.Font()->Color()));
         painter.drawText(area, flags, ToQString(panel.Caption()));

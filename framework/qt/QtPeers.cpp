@@ -6,9 +6,9 @@
 #include "forms/Forms.h"
 #include "forms/TextControls.h"
 #include "qt/QtCursors.h"
-#include "qt/ScreenDialogs.h"
 #include "qt/QtGlue.h"
 #include "qt/QtPaint.h"
+#include "qt/ScreenDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,14 +70,18 @@ protected:
         const QPoint at = event->position().toPoint();
         const TMouseButton button = ButtonOf(event->button());
         const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
-        CallGuarded(&FControl, [&] { FControl.MouseDown(button, shift, at.x(), at.y()); });
+        CallGuarded(&FControl, [&] {
+            FControl.MouseDown(button, shift, at.x(), at.y());
+        });
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const QPoint at = event->position().toPoint();
         const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
-        CallGuarded(&FControl, [&] { FControl.MouseMove(shift, at.x(), at.y()); });
+        CallGuarded(&FControl, [&] {
+            FControl.MouseMove(shift, at.x(), at.y());
+        });
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -276,7 +280,9 @@ public:
         auto* widget = static_cast<QPushButton*>(Widget());
         // The form handles Enter itself, for every kind of window.
         widget->setAutoDefault(false);
-        QObject::connect(widget, &QPushButton::clicked, this, [this] { FButton.Click(); });
+        QObject::connect(widget, &QPushButton::clicked, this, [this] {
+            FButton.Click();
+        });
     }
 
     void Update() override
@@ -366,8 +372,9 @@ class TQtEditPeer : public TQtControlPeer {
 public:
     TQtEditPeer(TCustomEdit& edit, QWidget* parent) : TQtControlPeer(edit, new QLineEdit(parent)), FEdit(edit)
     {
-        QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, this,
-                         [this](const QString& text) { FEdit.TextFromWidget(FromQString(text)); });
+        QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, this, [this](const QString& text) {
+            FEdit.TextFromWidget(FromQString(text));
+        });
     }
 
     void Update() override
@@ -405,8 +412,9 @@ public:
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->document()->setDocumentMargin(1);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, this,
-                         [this, edit] { FRich.LinesFromWidget(FromQString(edit->toPlainText())); });
+        QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
+            FRich.LinesFromWidget(FromQString(edit->toPlainText()));
+        });
     }
 
     void Update() override
@@ -635,7 +643,9 @@ bool TQtControlPeer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != FWidget.data() || !FControl.CanFireEvents())
         return false;
-    CallGuarded(&FControl, [&] { Dispatch(event); });
+    CallGuarded(&FControl, [&] {
+        Dispatch(event);
+    });
     return false;
 }
 

@@ -67,9 +67,10 @@ void RemoveOrphanedTemporaries(const std::string& folder)
         if (!IsTemporaryName(entry->d_name))
             continue;
         const TFileHandle file(openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened {}, named {};
-        if (!file.Valid() || fstat(file.Fd(), &opened) != 0 || !S_ISREG(opened.st_mode)
-            || flock(file.Fd(), LOCK_EX | LOCK_NB) != 0)
+        struct stat opened {
+        }, named{};
+        if (!file.Valid() || fstat(file.Fd(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            flock(file.Fd(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // The lock was taken on what the name held at the open; remove the name only
         // while it still holds that file.
@@ -193,11 +194,13 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
     RemoveOrphanedTemporaries(folder);
 
     static std::atomic<unsigned> counter{0};
-    const std::string stem = folder + "/." + BaseOf(target) + std::string(TemporaryMark) + std::to_string(getpid()) + ".";
+    const std::string stem =
+        folder + "/." + BaseOf(target) + std::string(TemporaryMark) + std::to_string(getpid()) + ".";
     for (int attempt = 0; attempt < 100 && !FFile.Valid(); ++attempt) {
         const std::string temporary = stem + std::to_string(counter++);
         // An old file's text must not be readable by others before its mode is set.
-        TFileHandle file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666));
+        TFileHandle file(
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666));
         if (!file.Valid()) {
             if (errno == EEXIST)
                 continue;
@@ -210,7 +213,8 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         // there can lock it either.
         if (flock(file.Fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (fstat(file.Fd(), &opened) != 0 || lstat(temporary.c_str(), &named) != 0 || !SameFile(opened, named))
             continue;
         FFile = std::move(file);
@@ -224,8 +228,8 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         // The owner first: a change of owner clears set-id bits, which the mode then
         // puts back.
         if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            if (fchown(FFile.Fd(), old.st_uid, old.st_gid) != 0
-                && fchown(FFile.Fd(), static_cast<uid_t>(-1), old.st_gid) != 0 && strict) {
+            if (fchown(FFile.Fd(), old.st_uid, old.st_gid) != 0 &&
+                fchown(FFile.Fd(), static_cast<uid_t>(-1), old.st_gid) != 0 && strict) {
                 FError = errno;
                 Abandon();
                 return TAtomicOpen::OwnerNotKept;

@@ -22,8 +22,7 @@ private:
 // and its text.
 class EInOutError : public Exception {
 public:
-    EInOutError(int errorCode, std::string message)
-        : Exception(std::move(message)), FErrorCode(errorCode) {}
+    EInOutError(int errorCode, std::string message) : Exception(std::move(message)), FErrorCode(errorCode) {}
     int ErrorCode() const noexcept { return FErrorCode; }
 
 private:

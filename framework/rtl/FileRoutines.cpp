@@ -13,29 +13,42 @@
 EInOutError InOutErrorFromCode(int code)
 {
     switch (code) {
-    case 2: return EInOutError(code, "File not found");
-    case 3: return EInOutError(code, "Invalid filename");
-    case 4: return EInOutError(code, "Too many open files");
-    case 5: return EInOutError(code, "File access denied");
-    case ReadBeyondEndOfFile: return EInOutError(code, "Read beyond end of file");
-    case DiskFull: return EInOutError(code, "Disk full");
-    default: return EInOutError(code, "I/O error " + std::to_string(code));
+    case 2:
+        return EInOutError(code, "File not found");
+    case 3:
+        return EInOutError(code, "Invalid filename");
+    case 4:
+        return EInOutError(code, "Too many open files");
+    case 5:
+        return EInOutError(code, "File access denied");
+    case ReadBeyondEndOfFile:
+        return EInOutError(code, "Read beyond end of file");
+    case DiskFull:
+        return EInOutError(code, "Disk full");
+    default:
+        return EInOutError(code, "I/O error " + std::to_string(code));
     }
 }
 
 EInOutError InOutErrorFromErrno(int errnoValue)
 {
     switch (errnoValue) {
-    case ENOENT: return InOutErrorFromCode(2);
-    case ENAMETOOLONG: return InOutErrorFromCode(3);
+    case ENOENT:
+        return InOutErrorFromCode(2);
+    case ENAMETOOLONG:
+        return InOutErrorFromCode(3);
     case EMFILE:
-    case ENFILE: return InOutErrorFromCode(4);
+    case ENFILE:
+        return InOutErrorFromCode(4);
     case EACCES:
     case EPERM:
-    case EROFS: return InOutErrorFromCode(5);
+    case EROFS:
+        return InOutErrorFromCode(5);
     case ENOSPC:
-    case EDQUOT: return InOutErrorFromCode(DiskFull);
-    default: return EInOutError(errnoValue, "I/O error " + std::to_string(errnoValue));
+    case EDQUOT:
+        return InOutErrorFromCode(DiskFull);
+    default:
+        return EInOutError(errnoValue, "I/O error " + std::to_string(errnoValue));
     }
 }
 
@@ -251,8 +264,8 @@ bool IsPlainPath(std::string_view path)
 std::string ExpandFileName(std::string_view name, std::string_view baseDir)
 {
     // The common case, once per tagged file: a plain name below a plain folder.
-    if (!name.empty() && name.front() != '/' && IsPlainPath(name)
-        && (baseDir == "/" || (IsPlainPath(baseDir) && baseDir.front() == '/'))) {
+    if (!name.empty() && name.front() != '/' && IsPlainPath(name) &&
+        (baseDir == "/" || (IsPlainPath(baseDir) && baseDir.front() == '/'))) {
         std::string full;
         full.reserve(baseDir.size() + 1 + name.size());
         full.append(baseDir);
@@ -297,10 +310,7 @@ std::string ExpandFileName(std::string_view name)
     return ExpandFileName(name, GetCurrentDir());
 }
 
-TTextReader::TTextReader(int fd, std::size_t bufferSize)
-    : FFd(fd), FBuffer(std::max<std::size_t>(bufferSize, 1))
-{
-}
+TTextReader::TTextReader(int fd, std::size_t bufferSize) : FFd(fd), FBuffer(std::max<std::size_t>(bufferSize, 1)) {}
 
 bool TTextReader::ReadLine(std::string& line)
 {
@@ -353,7 +363,9 @@ bool TTextReader::NextLine(std::string* line)
         }
         const char* begin = FBuffer.data() + FPos;
         const char* end = FBuffer.data() + FEnd;
-        const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n' || c == CtrlZ; });
+        const char* stop = std::find_if(begin, end, [](char c) {
+            return c == '\r' || c == '\n' || c == CtrlZ;
+        });
         if (stop != begin) {
             any = true;
             if (line)
@@ -373,8 +385,7 @@ bool TTextReader::NextLine(std::string* line)
     return any;
 }
 
-TFileWriter::TFileWriter(int fd, std::size_t bufferSize)
-    : FFd(fd), FCapacity(std::max<std::size_t>(bufferSize, 1))
+TFileWriter::TFileWriter(int fd, std::size_t bufferSize) : FFd(fd), FCapacity(std::max<std::size_t>(bufferSize, 1))
 {
     FBuffer.reserve(FCapacity);
 }

@@ -131,12 +131,18 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t count) noexcept
 
 char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t length) noexcept
 {
-    const auto byte = [&text, pos](std::size_t i) { return static_cast<char32_t>(Byte(text, pos + i)); };
+    const auto byte = [&text, pos](std::size_t i) {
+        return static_cast<char32_t>(Byte(text, pos + i));
+    };
     switch (length) {
-    case 1: return byte(0);
-    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    case 1:
+        return byte(0);
+    case 2:
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+        return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
     }
 }
 

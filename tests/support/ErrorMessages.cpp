@@ -18,7 +18,9 @@ std::string ErrorOf(const std::function<void()>& action)
 
 std::string ErrorInChild(TChildLimits limits, const std::function<void()>& action)
 {
-    return TextInChild(limits, [&] { return ErrorOf(action); });
+    return TextInChild(limits, [&] {
+        return ErrorOf(action);
+    });
 }
 
 std::string TextInChild(TChildLimits limits, const std::function<std::string()>& action)

@@ -12,7 +12,7 @@
 std::string ErrorOf(const std::function<void()>& action);
 
 struct TChildLimits {
-    bool Unprivileged = false; // run as "nobody" when the tests run as root
+    bool Unprivileged = false;          // run as "nobody" when the tests run as root
     rlim_t MaxFileSize = RLIM_INFINITY; // files may not grow past it, as on a full disk
 };
 

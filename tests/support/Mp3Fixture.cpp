@@ -64,8 +64,7 @@ void WriteUntaggedMp3(const std::string& path, std::size_t audioBytes)
     WriteFileBytes(path, Audio(audioBytes));
 }
 
-void WritePlaylist(const std::string& path, const std::vector<std::string>& lines,
-                   std::string_view lineEnd)
+void WritePlaylist(const std::string& path, const std::vector<std::string>& lines, std::string_view lineEnd)
 {
     std::string text;
     for (const std::string& line : lines) {

@@ -33,5 +33,4 @@ void WriteMp3(const std::string& path, const TTagFieldsSpec& fields, std::size_t
 void WriteUntaggedMp3(const std::string& path, std::size_t audioBytes = 300);
 
 // A playlist of the lines, each followed by lineEnd.
-void WritePlaylist(const std::string& path, const std::vector<std::string>& lines,
-                   std::string_view lineEnd = "\r\n");
+void WritePlaylist(const std::string& path, const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");

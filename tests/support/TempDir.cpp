@@ -23,8 +23,8 @@ TTempDir::~TTempDir()
     // Tests may leave read-only files and folders behind; make them removable.
     for (auto it = std::filesystem::recursive_directory_iterator(FPath, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
     std::filesystem::remove_all(FPath, ignored);
 }
 
@@ -33,8 +33,7 @@ std::string TTempDir::operator/(std::string_view name) const
     return FPath + "/" + std::string(name);
 }
 
-TScopedConfigHome::TScopedConfigHome(std::string_view sub)
-    : FPath(sub.empty() ? FFolder.Path() : FFolder / sub)
+TScopedConfigHome::TScopedConfigHome(std::string_view sub) : FPath(sub.empty() ? FFolder.Path() : FFolder / sub)
 {
     if (const char* old = std::getenv("XDG_CONFIG_HOME"))
         FOldValue = old;

@@ -2,8 +2,8 @@
 #include "qt/QtPeers.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
