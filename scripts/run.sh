@@ -7,5 +7,5 @@ source "$root/scripts/deps.sh"
 pendrel_need_packages "${PENDREL_BUILD_PACKAGES[@]}"
 cmake -S "$root" -B "$root/build-run" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPENDREL_SANITIZE=OFF -DPENDREL_TESTS=OFF -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=OFF >/dev/null
-cmake --build "$root/build-run" --target pendrel
+cmake --build "$root/build-run"
 exec "$root/build-run/app/pendrel" "$@"
