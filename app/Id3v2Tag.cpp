@@ -189,15 +189,21 @@ TFrameText FirstFrameText(const TagLib::ID3v2::Tag& tag, const char* id, const s
     if (frames.isEmpty())
         return result;
     const TagLib::ID3v2::Frame* frame = frames.front();
+    // Taken as a number: TagLib keeps a frame's encoding byte as it was stored, so a
+    // damaged frame can carry a value that is none of the four encodings.
+    int encoding = 0;
     if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
         result.Text = text->toString();
-        result.Encoding = text->textEncoding();
+        encoding = static_cast<int>(text->textEncoding());
     } else if (const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame)) {
         result.Text = comment->text();
-        result.Encoding = comment->textEncoding();
+        encoding = static_cast<int>(comment->textEncoding());
     } else {
         return result;
     }
+    if (encoding < static_cast<int>(TagLib::String::Latin1) || encoding > static_cast<int>(TagLib::String::UTF16LE))
+        return result;
+    result.Encoding = static_cast<TagLib::String::Type>(encoding);
     result.Found = true;
     for (const ByteVector& stored : compressed) {
         if (stored == ByteVector(id) || (storedId23 != nullptr && stored == ByteVector(storedId23)))
