@@ -12,6 +12,7 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "forms/MessageBox.h"
+#include "support/BenchHost.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>
@@ -31,30 +32,15 @@
 namespace {
 
 constexpr int CorpusFiles = 20000;
-constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
 
 // What the window does per call, minus the painting: the real formatter, no boxes.
-class TBenchHost : public TListRunHost {
+// Counts the gauge's steps, so that a benchmark can say what the run drew.
+class TGaugeBenchHost : public TBenchHost {
 public:
-    TBenchHost(std::string input, std::string output) : FInput(std::move(input)), FOutput(std::move(output)) {}
-
-    std::string InputFileText() override { return FInput; }
-    std::string OutputFileText() override { return FOutput; }
-    void SetOutputFileText(const std::string& name) override { FOutput = name; }
-    bool ThenViewChecked() override { return false; }
-    int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
+    using TBenchHost::TBenchHost;
     void SetGaugeProgress(int) override { ++GaugeCalls; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
-    {
-        return FormatTagLine(DefaultFormat, tag, number, fullPath, true);
-    }
-    bool ShellOpen(const std::string&) override { return true; }
 
     int GaugeCalls = 0;
-
-private:
-    std::string FInput;
-    std::string FOutput;
 };
 
 std::string FileName(int i)
@@ -81,7 +67,7 @@ void MakePlaylist(const std::string& path, int lines)
 
 double TimeEngine(const std::string& playlist, const std::string& output)
 {
-    TBenchHost host(playlist, output);
+    TGaugeBenchHost host(playlist, output);
     const auto start = std::chrono::steady_clock::now();
     const TListRunResult result = RunList(host);
     const auto stop = std::chrono::steady_clock::now();
@@ -159,7 +145,7 @@ int PeakChild(const std::string& playlist, const std::string& output)
 {
     if (playlist.empty())
         return 0;
-    TBenchHost host(playlist, output);
+    TGaugeBenchHost host(playlist, output);
     return RunList(host).Completed ? 0 : 1;
 }
 

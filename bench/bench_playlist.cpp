@@ -9,6 +9,7 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "forms/MessageBox.h"
+#include "support/BenchHost.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>
@@ -23,27 +24,6 @@
 namespace {
 
 constexpr int CorpusFiles = 20000;
-constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
-
-class TBenchHost : public TListRunHost {
-public:
-    TBenchHost(std::string input, std::string output) : FInput(std::move(input)), FOutput(std::move(output)) {}
-
-    std::string InputFileText() override { return FInput; }
-    std::string OutputFileText() override { return FOutput; }
-    void SetOutputFileText(const std::string& name) override { FOutput = name; }
-    bool ThenViewChecked() override { return false; }
-    int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
-    {
-        return FormatTagLine(DefaultFormat, tag, number, fullPath, true);
-    }
-    bool ShellOpen(const std::string&) override { return true; }
-
-private:
-    std::string FInput;
-    std::string FOutput;
-};
 
 // A hundred files a folder, as albums keep them.
 std::string FileName(int i)

@@ -12,6 +12,7 @@
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "forms/MessageBox.h"
+#include "support/BenchHost.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>
@@ -29,27 +30,11 @@
 
 namespace {
 
-constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
-
-class TBenchHost : public TListRunHost {
+// Shows no progress, as the command line under -q: no counting pass.
+class TQuietBenchHost : public TBenchHost {
 public:
-    TBenchHost(std::string input, std::string output) : FInput(std::move(input)), FOutput(std::move(output)) {}
-
-    std::string InputFileText() override { return FInput; }
-    std::string OutputFileText() override { return FOutput; }
-    void SetOutputFileText(const std::string& name) override { FOutput = name; }
-    bool ThenViewChecked() override { return false; }
-    int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
+    using TBenchHost::TBenchHost;
     bool ShowsProgress() override { return false; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
-    {
-        return FormatTagLine(DefaultFormat, tag, number, fullPath, true);
-    }
-    bool ShellOpen(const std::string&) override { return true; }
-
-private:
-    std::string FInput;
-    std::string FOutput;
 };
 
 std::string FileName(int i)
@@ -85,7 +70,7 @@ bool DropCaches()
 
 double TimeRun(const std::string& playlist, const std::string& output, int jobs, int files)
 {
-    TBenchHost host(playlist, output);
+    TQuietBenchHost host(playlist, output);
     TListRunOptions options;
     options.Jobs = jobs;
     const auto start = std::chrono::steady_clock::now();
