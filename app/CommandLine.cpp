@@ -59,21 +59,6 @@ void WriteError(std::string_view text)
     WriteAllTo(STDERR_FILENO, line);
 }
 
-bool IsYes(std::string answer)
-{
-    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t' || answer.back() == '\r'))
-        answer.pop_back();
-    std::size_t start = 0;
-    while (start < answer.size() && (answer[start] == ' ' || answer[start] == '\t'))
-        ++start;
-    answer.erase(0, start);
-    for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "д", "Д", "да", "Да", "ДА"}) {
-        if (answer == yes)
-            return true;
-    }
-    return false;
-}
-
 // Asks the question on the terminal: the controlling one, else a terminal on the
 // standard input. Empty when there is none to ask on.
 std::optional<bool> AskOnTerminal(const std::string& question)
@@ -87,7 +72,7 @@ std::optional<bool> AskOnTerminal(const std::string& question)
         in = STDIN_FILENO;
         out = STDERR_FILENO;
     }
-    WriteAllTo(out, std::string(ProgramName) + ": " + question + " (y/n) ");
+    WriteAllTo(out, std::string(ProgramName) + ": " + question + " " + Tr("(y/n)") + " ");
     std::string answer;
     bool ended = false;
     for (;;) {
@@ -107,7 +92,7 @@ std::optional<bool> AskOnTerminal(const std::string& question)
         WriteAllTo(out, "\n");
     if (own)
         ::close(in);
-    return ended && IsYes(answer);
+    return ended && IsYesAnswer(answer);
 }
 
 // A name as the terminal shows it: cut when past the path limit, control bytes

@@ -27,33 +27,33 @@ struct TOptionRow {
 // Every option, in the order of --help.
 constexpr TOptionRow OptionRows[] = {
     {'o', "output", "FILE",
-     "the output file; \"-\" writes to standard output\n"
-     "(default: the window's remembered output file,\n"
-     "else standard output)",
+     TrLater("the output file; \"-\" writes to standard output\n"
+             "(default: the window's remembered output file,\n"
+             "else standard output)"),
      [](TCommandLineOptions& o, const char* v, std::string&) {
          o.Output = v;
          return true;
      }},
     {'f', "format", "FMT",
-     "the line format (default: the window's remembered format,\n"
-     "else \"%4d. %1:s - %2:s\")",
+     TrLater("the line format (default: the window's remembered format,\n"
+             "else \"%4d. %1:s - %2:s\")"),
      [](TCommandLineOptions& o, const char* v, std::string&) {
          o.Format = v;
          return true;
      }},
-    {0, "trim", nullptr, "remove blanks and control characters around tag fields",
+    {0, "trim", nullptr, TrLater("remove blanks and control characters around tag fields"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Trim = true;
          return true;
      }},
     {0, "keep-spaces", nullptr,
-     "keep them (default: the window's remembered choice,\n"
-     "else --trim)",
+     TrLater("keep them (default: the window's remembered choice,\n"
+             "else --trim)"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Trim = false;
          return true;
      }},
-    {0, "line-end", "crlf|lf", "end each line with CR LF (the default) or LF alone",
+    {0, "line-end", "crlf|lf", TrLater("end each line with CR LF (the default) or LF alone"),
      [](TCommandLineOptions& o, const char* v, std::string& error) {
          if (std::strcmp(v, "crlf") == 0)
              o.LineEnd = "\r\n";
@@ -66,8 +66,8 @@ constexpr TOptionRow OptionRows[] = {
          return true;
      }},
     {'j', "jobs", "N",
-     "read the listed files on N threads, 1 to 256 (1: one at a time),\n"
-     "or auto (default: [Options] Jobs of the settings file, else auto)",
+     TrLater("read the listed files on N threads, 1 to 256 (1: one at a time),\n"
+             "or auto (default: [Options] Jobs of the settings file, else auto)"),
      [](TCommandLineOptions& o, const char* v, std::string& error) {
          int jobs = 0;
          if (!ParseJobs(v, jobs, error)) {
@@ -78,10 +78,10 @@ constexpr TOptionRow OptionRows[] = {
          return true;
      }},
     {0, "tag-encoding", "ENC",
-     "how tag text is read: auto keeps a field that is UTF-8 and\n"
-     "reads any other in Windows-1251 (auto:CHARSET names another),\n"
-     "a CHARSET that iconv knows reads every field in it, raw keeps\n"
-     "the stored bytes (default: [Options] TagEncoding, else auto)",
+     TrLater("how tag text is read: auto keeps a field that is UTF-8 and\n"
+             "reads any other in Windows-1251 (auto:CHARSET names another),\n"
+             "a CHARSET that iconv knows reads every field in it, raw keeps\n"
+             "the stored bytes (default: [Options] TagEncoding, else auto)"),
      [](TCommandLineOptions& o, const char* v, std::string& error) {
          TTagEncoding encoding;
          if (!ParseTagEncoding(v, encoding, error)) {
@@ -92,9 +92,9 @@ constexpr TOptionRow OptionRows[] = {
          return true;
      }},
     {0, "tags", "v1|v2|v2,v1|v1,v2",
-     "which ID3 tag is read: version 1, version 2, version 2 where\n"
-     "a file has one else version 1, or the other way round\n"
-     "(default: [Options] Tags, else v1)",
+     TrLater("which ID3 tag is read: version 1, version 2, version 2 where\n"
+             "a file has one else version 1, or the other way round\n"
+             "(default: [Options] Tags, else v1)"),
      [](TCommandLineOptions& o, const char* v, std::string& error) {
          TTagSource source = TTagSource::V1;
          if (!ParseTagSource(v, source, error)) {
@@ -104,29 +104,29 @@ constexpr TOptionRow OptionRows[] = {
          o.Tags = source;
          return true;
      }},
-    {'y', "yes", nullptr, "overwrite an existing output file without asking",
+    {'y', "yes", nullptr, TrLater("overwrite an existing output file without asking"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Yes = true;
          return true;
      }},
-    {0, "view", nullptr, "open the list with the desktop's default program when done",
+    {0, "view", nullptr, TrLater("open the list with the desktop's default program when done"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.View = true;
          return true;
      }},
     {'q', "quiet", nullptr,
-     "no progress bar (it is drawn only when standard error is\n"
-     "a terminal, and not when the list itself goes to one)",
+     TrLater("no progress bar (it is drawn only when standard error is\n"
+             "a terminal, and not when the list itself goes to one)"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Quiet = true;
          return true;
      }},
-    {'h', "help", nullptr, "print this help and exit",
+    {'h', "help", nullptr, TrLater("print this help and exit"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Help = true;
          return true;
      }},
-    {'V', "version", nullptr, "print the version and exit",
+    {'V', "version", nullptr, TrLater("print the version and exit"),
      [](TCommandLineOptions& o, const char*, std::string&) {
          o.Version = true;
          return true;
@@ -300,14 +300,14 @@ std::string CommandLineHelp()
         else
             left.append(HelpColumn - left.size(), ' ');
         options += left;
-        for (const char* c = row.Help; *c != '\0'; ++c) {
+        for (const char* c = Tr(row.Help); *c != '\0'; ++c) {
             options += *c;
             if (*c == '\n')
                 options.append(HelpColumn, ' ');
         }
         options += '\n';
     }
-    return R"(Usage: pendrel                       open the window
+    return Tr(R"(Usage: pendrel                       open the window
        pendrel --window [PLAYLIST]  open the window with the playlist filled in
        pendrel [OPTIONS] PLAYLIST   write the track list of PLAYLIST, no window
 
@@ -318,8 +318,8 @@ remembered output file, the list goes to standard output. A PLAYLIST of - is rea
 from standard input, its relative names taken from the current folder.
 
 Options:
-)" + options +
-           R"(
+)") + options +
+           Tr(R"(
 Long options may be shortened to any unique beginning (--out for --output).
 
 Exit status:
@@ -329,5 +329,5 @@ Exit status:
      was refused, a list that could not be opened for viewing
   2  a usage error
   3  the list was written, but some listed files could not be opened
-)";
+)");
 }

@@ -3,7 +3,9 @@
 #include <climits>
 #include <clocale>
 
+#include <langinfo.h>
 #include <libintl.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,18 @@ std::string ProgramFolder()
         return {};
     path.resize(static_cast<std::size_t>(got));
     return path.substr(0, path.rfind('/') + 1);
+}
+
+// An answer matched by an extended regular expression in the current locale; a
+// pattern that does not compile matches nothing.
+bool Matches(const char* pattern, const std::string& answer)
+{
+    regex_t expression;
+    if (::regcomp(&expression, pattern, REG_EXTENDED | REG_NOSUB) != 0)
+        return false;
+    const bool matched = ::regexec(&expression, answer.c_str(), 0, nullptr, 0) == 0;
+    ::regfree(&expression);
+    return matched;
 }
 
 bool IsFolder(const std::string& name)
@@ -44,6 +58,18 @@ void StartMessages()
 const char* Tr(const char* text)
 {
     return ::dgettext(Domain, text);
+}
+
+bool IsYesAnswer(std::string_view answer)
+{
+    constexpr std::string_view Blanks = " \t\r";
+    const std::size_t first = answer.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return false;
+    const std::string trimmed(answer.substr(first, answer.find_last_not_of(Blanks) - first + 1));
+    // Translators: the answers taken as yes, as an extended regular expression:
+    // the English keys and the ones the translated "(y/n)" offers.
+    return Matches(::nl_langinfo(YESEXPR), trimmed) || Matches(Tr("^[yY]"), trimmed);
 }
 
 std::string Substitute(std::string_view text, std::string_view value)

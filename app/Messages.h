@@ -16,6 +16,20 @@ void StartMessages();
 // The translation of an English text, or the text itself.
 const char* Tr(const char* text);
 
+// Marks a text for the catalogue where it cannot be translated yet (a table built
+// before the locale is known); Tr translates it where it is shown.
+constexpr const char* TrLater(const char* text)
+{
+    return text;
+}
+
+// Whether the answer to a question ending in Tr("(y/n)") means yes: what the
+// locale's own yes-expression takes (nl_langinfo(YESEXPR): "y" or "д" under a
+// Russian locale), or what the translation's expression takes, so that the keys the
+// question offers work even where the messages' language is not the locale's.
+// Blanks around the answer do not count.
+bool IsYesAnswer(std::string_view answer);
+
 // The text with its first "%s" replaced by value (a translation without one gets
 // nothing replaced).
 std::string Substitute(std::string_view text, std::string_view value);

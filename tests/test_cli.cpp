@@ -150,6 +150,17 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
     return outcome;
 }
 
+// Makes the locale name (say "ru_RU.UTF-8") in folder, for LOCPATH: the machine's
+// may have none but C. False when localedef cannot make it here.
+bool MakeLocale(const std::string& folder, const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    ::mkdir(folder.c_str(), 0700);
+    const std::string make = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" + folder +
+                             "/" + name + "' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -316,7 +327,7 @@ TEST_F(CommandLine, OverwriteQuestionIsAskedOnTheTerminal)
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
 
     TInvocation yes;
-    yes.Typed = "да\n";
+    yes.Typed = "yes\n";
     const TOutcome replaced = Pendrel({"-q", "-o", "list.txt", "music/list.m3u"}, yes);
     EXPECT_EQ(replaced.Status, ExitAllRead) << replaced.Err;
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), DefaultLines);
@@ -496,13 +507,86 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
     EXPECT_EQ(Pendrel({"-o", "-", "music/list.m3u"}, russian).Out, DefaultLines);
 }
 
+TEST_F(CommandLine, UnderARussianLocaleHelpIsRussianAndListsTheSameOptions)
+{
+    TInvocation russian;
+    russian.Env["LANGUAGE"] = "ru";
+    const TOutcome help = Pendrel({"--help"}, russian);
+    EXPECT_EQ(help.Status, ExitAllRead);
+    const std::string english = CommandLineHelp();
+    std::vector<std::string> englishLines;
+    for (std::size_t at = 0; at < english.size();) {
+        const std::size_t end = english.find('\n', at);
+        englishLines.push_back(english.substr(at, end - at));
+        at = end + 1;
+    }
+    // Every text is translated: a line as in English is blank or an option's
+    // spelling alone (one too long to have its text beside it).
+    for (std::size_t at = 0; at < help.Out.size();) {
+        const std::size_t end = help.Out.find('\n', at);
+        const std::string line = help.Out.substr(at, end - at);
+        at = end + 1;
+        const bool same = std::find(englishLines.begin(), englishLines.end(), line) != englishLines.end();
+        const std::size_t text = line.find_first_not_of(' ');
+        const bool spellingAlone =
+            text != std::string::npos && line[text] == '-' && line.find(' ', text) == std::string::npos;
+        EXPECT_TRUE(!same || line.empty() || spellingAlone) << line;
+    }
+    // The options' spellings stay, each at the start of its line.
+    for (const std::string& line : englishLines) {
+        if (line.starts_with("  -") || line.starts_with("      --")) {
+            const std::string spelling = line.substr(0, line.find(' ', line.find('-')));
+            EXPECT_NE(help.Out.find("\n" + spelling), std::string::npos) << spelling;
+        }
+    }
+}
+
+TEST_F(CommandLine, TheOverwriteQuestionTakesTheKeysOfTheLocaleAndOfTheQuestion)
+{
+    const std::string locales = Dir / "locales";
+    const bool haveRussian = MakeLocale(locales, "ru_RU.UTF-8");
+    struct TCase {
+        const char* Locale; // LC_ALL; "ru" alone: C.UTF-8 with LANGUAGE=ru
+        const char* Typed;
+        bool Replaced;
+    };
+    const TCase cases[] = {
+        {"ru_RU.UTF-8", "д\n", true},  {"ru_RU.UTF-8", "  Да \n", true},
+        {"ru_RU.UTF-8", "Y\n", true},  {"ru_RU.UTF-8", "н\n", false},
+        {"ru_RU.UTF-8", "n\n", false}, {"ru_RU.UTF-8", "нет\n", false},
+        {"ru_RU.UTF-8", "\n", false},  {"ru", "д\n", true},
+        {"ru", "y\n", true},           {"ru", "н\n", false},
+        {"C.UTF-8", "д\n", false},     {"C.UTF-8", "Yes\n", true},
+    };
+    for (const TCase& c : cases) {
+        const std::string locale = c.Locale;
+        if (locale == "ru_RU.UTF-8" && !haveRussian)
+            continue;
+        WriteFileBytes(Dir / "list.txt", "old");
+        TInvocation call;
+        call.Typed = c.Typed;
+        if (locale == "ru") {
+            call.Env["LANGUAGE"] = "ru";
+        } else {
+            call.Env["LC_ALL"] = locale;
+            call.Env["LOCPATH"] = locales;
+        }
+        const TOutcome run = Pendrel({"-q", "-o", "list.txt", "music/list.m3u"}, call);
+        const std::string asked = locale == "C.UTF-8" ? "File \"list.txt\" exists. Overwrite? (y/n) "
+                                                      : "Файл \"list.txt\" существует. Перезаписать? (д/н) ";
+        EXPECT_NE(run.Err.find("pendrel: " + asked), std::string::npos) << locale << ": " << run.Err;
+        EXPECT_EQ(run.Status, c.Replaced ? ExitAllRead : ExitFailed) << locale << " " << c.Typed;
+        EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), c.Replaced ? DefaultLines : "old") << locale << " " << c.Typed;
+    }
+    if (!haveRussian)
+        GTEST_SKIP() << "localedef cannot make ru_RU.UTF-8 here; its cases were left out";
+}
+
 TEST_F(CommandLine, AnEightBitRussianLocaleGetsItsOwnCodeset)
 {
     // A locale of its own, made here: the machine's may have none but C.
     const std::string locales = Dir / "locales";
-    ::mkdir(locales.c_str(), 0700);
-    const std::string make = "localedef -i ru_RU -f KOI8-R '" + locales + "/ru_RU.KOI8-R' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
+    if (!MakeLocale(locales, "ru_RU.KOI8-R"))
         GTEST_SKIP() << "localedef cannot make ru_RU.KOI8-R here";
     TInvocation koi8;
     koi8.Env["LC_ALL"] = "ru_RU.KOI8-R";
