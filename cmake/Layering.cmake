@@ -29,3 +29,64 @@ foreach(layer pendrel_rtl pendrel_core pendrel_ini pendrel_forms pendrel_formtex
     endif()
   endforeach()
 endforeach()
+
+# The include folders, proved on every build: each library's compile (and the
+# command-line executable's) takes one more source, written here, that stops the
+# build with #error when a layer it does not link can be included, or one it links
+# cannot; the same source includes every header of the library's own layer, so that
+# a header reaching upward fails even where no source of its layer includes it.
+# A layer is a folder its headers are named from and the pattern of those headers.
+set(pendrel_layer_rtl ${CMAKE_SOURCE_DIR}/framework rtl/*.h)
+set(pendrel_layer_core ${CMAKE_SOURCE_DIR}/framework core/*.h)
+set(pendrel_layer_ini ${CMAKE_SOURCE_DIR}/framework ini/*.h)
+set(pendrel_layer_forms ${CMAKE_SOURCE_DIR}/framework forms/*.h)
+set(pendrel_layer_qt ${CMAKE_SOURCE_DIR}/framework qt/*.h)
+set(pendrel_layer_formtexts ${CMAKE_SOURCE_DIR}/resources *.h)
+set(pendrel_layer_components ${CMAKE_SOURCE_DIR}/components *.h aprstore/*.h)
+set(pendrel_layer_app ${CMAKE_SOURCE_DIR}/app *.h)
+set(pendrel_layers rtl core ini forms qt formtexts components app)
+
+# pendrel_check_includes(TARGET OWN SEES...): OWN is the layer whose headers TARGET
+# compiles ("" for none), SEES every layer its compile may see, OWN among them.
+function(pendrel_check_includes target own)
+  set(sees ${ARGN})
+  set(text "// Written by cmake/Layering.cmake: what ${target} may include, and its own headers.\n")
+  foreach(layer ${pendrel_layers})
+    set(spec ${pendrel_layer_${layer}})
+    list(POP_FRONT spec root)
+    list(TRANSFORM spec PREPEND ${root}/)
+    file(GLOB headers CONFIGURE_DEPENDS ${spec})
+    list(SORT headers)
+    if(NOT headers)
+      message(FATAL_ERROR "the layer ${layer} has no headers in ${root}")
+    endif()
+    list(GET headers 0 sample)
+    file(RELATIVE_PATH sample ${root} ${sample})
+    if(layer IN_LIST sees)
+      string(APPEND text "#if !__has_include(\"${sample}\")\n"
+        "#error \"${target} links the layer ${layer} but cannot include its headers (${sample})\"\n#endif\n")
+    else()
+      string(APPEND text "#if __has_include(\"${sample}\")\n"
+        "#error \"${target} can include ${sample}, of the layer ${layer} that it does not link\"\n#endif\n")
+    endif()
+    if(layer STREQUAL own)
+      foreach(header ${headers})
+        file(RELATIVE_PATH header ${root} ${header})
+        string(APPEND text "#include \"${header}\"\n")
+      endforeach()
+    endif()
+  endforeach()
+  set(probe ${CMAKE_BINARY_DIR}/layers/check/${target}.cpp)
+  file(CONFIGURE OUTPUT ${probe} CONTENT "${text}" @ONLY)
+  target_sources(${target} PRIVATE ${probe})
+endfunction()
+
+pendrel_check_includes(pendrel_rtl rtl rtl)
+pendrel_check_includes(pendrel_core core rtl core)
+pendrel_check_includes(pendrel_ini ini rtl ini)
+pendrel_check_includes(pendrel_forms forms rtl core forms)
+pendrel_check_includes(pendrel_gui qt rtl core forms qt)
+pendrel_check_includes(pendrel_formtexts formtexts rtl formtexts)
+pendrel_check_includes(pendrel_components components rtl core ini forms components)
+pendrel_check_includes(pendrel_app app rtl core ini forms formtexts components app)
+pendrel_check_includes(pendrel "" rtl core ini forms formtexts components app)
