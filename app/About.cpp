@@ -11,21 +11,14 @@ TAboutBox* AboutBox = nullptr;
 const TClassInfo& TAboutBox::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TAboutBox, TForm>("TAboutBox").Method<&TAboutBox::OKButtonClick>("OKButtonClick").Build();
+        TClassBuilder<TAboutBox>().Method<&TAboutBox::OKButtonClick>("OKButtonClick").Build();
     return info;
-}
-
-const TClassInfo& TAboutBox::ClassType() const
-{
-    return StaticClass();
 }
 
 TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
 {
     // The box's own control classes, which its description names.
-    RegisterClass(TAutoURLLabel::StaticClass());
-    RegisterClass(TShadowLabel::StaticClass());
-    RegisterClass(StaticClass());
+    RegisterClasses<TAutoURLLabel, TShadowLabel, TAboutBox>();
     ReadDescription(FormText("About.form"));
     if (AboutBox == nullptr)
         AboutBox = this;

@@ -5,13 +5,12 @@
 #include "forms/Forms.h"
 
 class TAboutBox : public TForm {
+    PUBLISHED_CLASS(TAboutBox, TForm);
+
 public:
     // Reads the box's description (resources/About.form) into the new form.
     explicit TAboutBox(TComponent* owner);
     ~TAboutBox() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     void OKButtonClick(TObject* sender);
 };

@@ -86,7 +86,7 @@ std::string MakeSampleBlock()
 // Registered when the unit initialises, so that a description naming TMainForm
 // finds it before the entry runs.
 const bool MainFormRegistered = [] {
-    RegisterClass(TMainForm::StaticClass());
+    RegisterClasses<TMainForm>();
     return true;
 }();
 
@@ -94,7 +94,7 @@ const bool MainFormRegistered = [] {
 
 const TClassInfo& TMainForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TMainForm, TForm>("TMainForm")
+    static const TClassInfo info = TClassBuilder<TMainForm>()
                                        .Method<&TMainForm::FormCreate>("FormCreate")
                                        .Method<&TMainForm::ShowAppHint>("ShowAppHint")
                                        .Method<&TMainForm::ShowExemple>("ShowExemple")
@@ -116,16 +116,11 @@ const TClassInfo& TMainForm::StaticClass()
     return info;
 }
 
-const TClassInfo& TMainForm::ClassType() const
-{
-    return StaticClass();
-}
-
 TMainForm::TMainForm(TComponent* owner) : TForm(owner)
 {
     (void)MainFormRegistered;
     // The description names the property store; its unit must be part of the program.
-    RegisterClass(TAutoPropertiesStore::StaticClass());
+    RegisterClasses<TAutoPropertiesStore>();
     ReadDescription(FormText(DescriptionResource));
     if (MainForm == nullptr)
         MainForm = this;

@@ -20,14 +20,13 @@ class TGauge;
 class TOpenDialog;
 
 class TMainForm : public TForm {
+    PUBLISHED_CLASS(TMainForm, TForm);
+
 public:
     // Reads the window's description into the new form; the remembered values are
     // put back and FormCreate runs before this returns.
     explicit TMainForm(TComponent* owner);
     ~TMainForm() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     // One line for one tag: the 124 bytes after "TAG", the running number and the
     // listed file's full name, through the format and trim choice of the window as

@@ -11,7 +11,7 @@ namespace {
 // The class is known to descriptions from the start. The cursor joins the table
 // with the first label: the screen object may not exist yet while units initialise.
 const bool UnitInitialised = [] {
-    RegisterClass(TAutoURLLabel::StaticClass());
+    RegisterClasses<TAutoURLLabel>();
     return true;
 }();
 
@@ -25,15 +25,9 @@ void RegisterAutoURLLabelCursor()
 
 const TClassInfo& TAutoURLLabel::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TAutoURLLabel, TCustomLabel>("TAutoURLLabel")
-                                       .String("URL", &TAutoURLLabel::URL, &TAutoURLLabel::SetURL)
-                                       .Build();
+    static const TClassInfo info =
+        TClassBuilder<TAutoURLLabel>().String("URL", &TAutoURLLabel::URL, &TAutoURLLabel::SetURL).Build();
     return info;
-}
-
-const TClassInfo& TAutoURLLabel::ClassType() const
-{
-    return StaticClass();
 }
 
 TAutoURLLabel::TAutoURLLabel(TComponent* owner) : TCustomLabel(owner)

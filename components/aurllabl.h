@@ -8,12 +8,11 @@
 #include <string>
 
 class TAutoURLLabel : public TCustomLabel {
+    PUBLISHED_CLASS(TAutoURLLabel, TCustomLabel);
+
 public:
     // Blue, underlined, 100 pixels wide.
     explicit TAutoURLLabel(TComponent* owner);
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const std::string& URL() const { return FURL; }
     void SetURL(const std::string& value);

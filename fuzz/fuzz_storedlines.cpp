@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = (RegisterClass(TGadget::StaticClass()), true);
+    static const bool registered = (RegisterClasses<TGadget>(), true);
     (void)registered;
 
     std::vector<std::string> stored;

@@ -30,17 +30,10 @@ namespace fs = std::filesystem;
 using TLines = std::vector<std::string>;
 
 class TStoreForm : public TForm {
+    PUBLISHED_CLASS(TStoreForm, TForm);
+
 public:
     explicit TStoreForm(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TStoreForm, TForm>("TStoreForm")
-                                           .Method<&TStoreForm::Asked>("Asked")
-                                           .Method<&TStoreForm::Destroyed>("Destroyed")
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void Asked(TObject*, bool& canClose)
     {
@@ -60,6 +53,15 @@ public:
     int* Asks = nullptr;
     int* Destroys = nullptr;
 };
+
+const TClassInfo& TStoreForm::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TStoreForm>()
+                                       .Method<&TStoreForm::Asked>("Asked")
+                                       .Method<&TStoreForm::Destroyed>("Destroyed")
+                                       .Build();
+    return info;
+}
 
 std::string FormText(const std::string& storeProps)
 {
@@ -85,7 +87,7 @@ class StoreOnForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterClass(TStoreForm::StaticClass());
+        RegisterClasses<TStoreForm>();
         App.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
             return IDOK;

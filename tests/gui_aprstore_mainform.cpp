@@ -33,7 +33,7 @@ protected:
     {
         // The program links the store in through its command line; this suite
         // names the class itself.
-        RegisterClass(TAutoPropertiesStore::StaticClass());
+        RegisterClasses<TAutoPropertiesStore>();
         App = std::make_unique<TApplication>();
         App->Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);

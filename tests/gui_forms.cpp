@@ -33,20 +33,10 @@ std::string NameOf(TObject* sender)
 }
 
 class TProbeForm : public TForm {
+    PUBLISHED_CLASS(TProbeForm, TForm);
+
 public:
     explicit TProbeForm(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TProbeForm, TForm>("TProbeForm")
-                                           .Method<&TProbeForm::Activated>("Activated")
-                                           .Method<&TProbeForm::Changed>("Changed")
-                                           .Method<&TProbeForm::Clicked>("Clicked")
-                                           .Method<&TProbeForm::Entered>("Entered")
-                                           .Method<&TProbeForm::Asked>("Asked")
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void Activated(TObject*) { Log.push_back("activate"); }
     void Changed(TObject* sender) { Log.push_back("change " + NameOf(sender)); }
@@ -59,6 +49,18 @@ public:
     }
     bool AllowClose = true;
 };
+
+const TClassInfo& TProbeForm::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TProbeForm>()
+                                       .Method<&TProbeForm::Activated>("Activated")
+                                       .Method<&TProbeForm::Changed>("Changed")
+                                       .Method<&TProbeForm::Clicked>("Clicked")
+                                       .Method<&TProbeForm::Entered>("Entered")
+                                       .Method<&TProbeForm::Asked>("Asked")
+                                       .Build();
+    return info;
+}
 
 const char* const ProbeDescription = R"(object ProbeForm: TProbeForm
   BorderIcons = [biSystemMenu, biMinimize]
@@ -454,26 +456,28 @@ namespace {
 // The program's own main window description, shown through a stand-in that
 // publishes its handler names: every focus entry is logged by the control's name.
 class TMainFormStandIn : public TForm {
+    PUBLISHED_CLASS(TMainFormStandIn, TForm);
+
 public:
     explicit TMainFormStandIn(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = [] {
-            TClassBuilder<TMainFormStandIn, TForm> b("TMainForm");
-            for (const char* name : {"ShowExemple", "FormCreate", "InputButtonClick", "OutputButtonClick",
-                                     "ThenViewClick", "GetListButtonClick", "CloseButtonClick", "QButtonClick"})
-                b.Method<&TMainFormStandIn::Ignored>(name);
-            for (const char* name : {"InputFileEnter", "InButtonEnter", "OutputFileEnter", "FmtTitleEnter",
-                                     "DelSpacesEnter", "GetListButtonEnter", "CloseButtonEnter", "QButtonEnter"})
-                b.Method<&TMainFormStandIn::Entered>(name);
-            return b.Build();
-        }();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
     void Ignored(TObject*) {}
     void Entered(TObject* sender) { Log.push_back(NameOf(sender)); }
 };
+
+const TClassInfo& TMainFormStandIn::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TMainFormStandIn> b("TMainForm");
+        for (const char* name : {"ShowExemple", "FormCreate", "InputButtonClick", "OutputButtonClick", "ThenViewClick",
+                                 "GetListButtonClick", "CloseButtonClick", "QButtonClick"})
+            b.Method<&TMainFormStandIn::Ignored>(name);
+        for (const char* name : {"InputFileEnter", "InButtonEnter", "OutputFileEnter", "FmtTitleEnter",
+                                 "DelSpacesEnter", "GetListButtonEnter", "CloseButtonEnter", "QButtonEnter"})
+            b.Method<&TMainFormStandIn::Entered>(name);
+        return b.Build();
+    }();
+    return info;
+}
 
 TEST(MainWindowDescription, TakesTheFocusInTabOrderAcrossItsGroupBoxes)
 {

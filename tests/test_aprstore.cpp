@@ -35,18 +35,11 @@ using TLines = std::vector<std::string>;
 // A module whose destroy handler is its own member: it runs the destroy events
 // while it is still whole.
 class TStoreModule : public TDataModule {
+    PUBLISHED_CLASS(TStoreModule, TDataModule);
+
 public:
     explicit TStoreModule(TComponent* owner) : TDataModule(owner) {}
     ~TStoreModule() override { DoDestroy(); }
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TStoreModule, TDataModule>("TStoreModule")
-                                           .Method<&TStoreModule::ModuleDestroy>("ModuleDestroy")
-                                           .Method<&TStoreModule::StoreEvent>("StoreEvent")
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void ModuleDestroy(TObject*) { ++*DestroyCalls; }
     void StoreEvent(TObject* sender) { Events->push_back(sender); }
@@ -61,6 +54,15 @@ public:
     int* DestroyCalls = nullptr;
     std::vector<TObject*>* Events = nullptr;
 };
+
+const TClassInfo& TStoreModule::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TStoreModule>()
+                                       .Method<&TStoreModule::ModuleDestroy>("ModuleDestroy")
+                                       .Method<&TStoreModule::StoreEvent>("StoreEvent")
+                                       .Build();
+    return info;
+}
 
 std::string Description(const std::string& storeProps, const std::string& items)
 {
@@ -83,8 +85,7 @@ class StoreModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterClass(TGadget::StaticClass());
-        RegisterClass(TStoreModule::StaticClass());
+        RegisterClasses<TGadget, TStoreModule>();
         FApp.Seams().MessageBox = [this](const TMessageBoxRequest& r) {
             Reports.push_back(r.Text);
             return IDOK;
@@ -326,8 +327,7 @@ TEST(StoreEntries, ComponentIsFormAndStoredPropRules)
 
 TEST(StoreEntries, LoadingKeepsNamesAndIsFormNamesTheOwner)
 {
-    RegisterClass(TStoreModule::StaticClass());
-    RegisterClass(TGadget::StaticClass());
+    RegisterClasses<TStoreModule, TGadget>();
     TStoreModule module(nullptr);
     ReadRootText("object M: TStoreModule\n  object AutoPropertiesStore: TAutoPropertiesStore\n    Items = <\n"
                  "      item\n        Component = G1\n        StoredProp.Strings = ('Text')\n      end\n"
@@ -392,19 +392,21 @@ TEST_F(StoreModule, BinaryDataIsReadFromTheFileNamedWhenComponentsAreChanged)
 
 // A module that leaves its destroy events to the framework.
 class TPlainModule : public TDataModule {
+    PUBLISHED_CLASS(TPlainModule, TDataModule);
+
 public:
     using TDataModule::TDataModule;
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TPlainModule, TDataModule>("TPlainModule").Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 };
+
+const TClassInfo& TPlainModule::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TPlainModule>().Build();
+    return info;
+}
 
 TEST_F(StoreModule, DerivedModuleSavesUnderItsOwnClassWhenDeletedAnyWay)
 {
-    RegisterClass(TPlainModule::StaticClass());
+    RegisterClasses<TPlainModule>();
     const std::string text = "object M: TPlainModule\n  object G1: TGadget\n  end\n"
                              "  object AutoPropertiesStore: TAutoPropertiesStore\n    Active = True\n    Items = <\n"
                              "      item\n        Component = G1\n        StoredProp.Strings = ('Text')\n      end>\n"

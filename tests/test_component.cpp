@@ -18,10 +18,10 @@ using TOptions = TSet<TOption>;
 
 // Records what it is told, to check the removal notifications.
 class TWatcher : public TComponent {
+    PUBLISHED_CLASS(TWatcher, TComponent);
+
 public:
     using TComponent::TComponent;
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void Notification(TComponent* component, TOperation operation) override
     {
@@ -71,7 +71,7 @@ private:
 const TClassInfo& TWatcher::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TWatcher, TComponent>("TWatcher")
+        TClassBuilder<TWatcher>()
             .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
             .Bool("Flag", &TWatcher::Flag, &TWatcher::SetFlag)
             .Default(true)
@@ -91,19 +91,21 @@ const TClassInfo& TWatcher::StaticClass()
 
 // Redeclares Count with a default, keeping its place.
 class TSubWatcher : public TWatcher {
+    PUBLISHED_CLASS(TSubWatcher, TWatcher);
+
 public:
     using TWatcher::TWatcher;
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TSubWatcher, TWatcher>("TSubWatcher")
-                                           .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
-                                           .Default(7)
-                                           .String("Extra", &TWatcher::Caption, &TWatcher::SetCaption)
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 };
+
+const TClassInfo& TSubWatcher::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TSubWatcher>()
+                                       .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
+                                       .Default(7)
+                                       .String("Extra", &TWatcher::Caption, &TWatcher::SetCaption)
+                                       .Build();
+    return info;
+}
 
 TEST(Component, OwnerFreesWhatItOwnsAndFindsByNameWithoutCase)
 {
@@ -255,8 +257,8 @@ TEST(TypInfo, PublishedMethodsByNameAndCode)
 
 TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass)
 {
-    RegisterClass(TWatcher::StaticClass());
-    RegisterClass(TWatcher::StaticClass());
+    RegisterClasses<TWatcher>();
+    RegisterClasses<TWatcher>();
     EXPECT_EQ(&FindClass("TWATCHER"), &TWatcher::StaticClass());
     EXPECT_EQ(GetClass("TNothing"), nullptr);
     try {
@@ -268,7 +270,7 @@ TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass)
     TComponent owner(nullptr);
     TPersistent* made = FindClass("TWatcher").Factory()(&owner);
     EXPECT_EQ(static_cast<TComponent*>(made)->Owner(), &owner);
-    UnRegisterClass(TWatcher::StaticClass());
+    UnRegisterClasses<TWatcher>();
     EXPECT_EQ(GetClass("TWatcher"), nullptr);
 }
 

@@ -31,14 +31,10 @@ std::string NameOf(TObject* sender)
 
 // An edit that tells when its Loaded runs, to see the order of Loaded and OnCreate.
 class TProbeEdit : public TEdit {
+    PUBLISHED_CLASS(TProbeEdit, TEdit);
+
 public:
     explicit TProbeEdit(TComponent* owner) : TEdit(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TProbeEdit, TEdit>("TProbeEdit").Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
     void Loaded() override
     {
         TEdit::Loaded();
@@ -46,25 +42,51 @@ public:
     }
 };
 
+const TClassInfo& TProbeEdit::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TProbeEdit>().Build();
+    return info;
+}
+
 class TProbeForm : public TForm {
+    PUBLISHED_CLASS(TProbeForm, TForm);
+
 public:
     explicit TProbeForm(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TProbeForm, TForm>("TProbeForm")
-                                           .Method<&TProbeForm::FormCreate>("FormCreate")
-                                           .Method<&TProbeForm::Changed>("Changed")
-                                           .Method<&TProbeForm::Clicked>("Clicked")
-                                           .Method<&TProbeForm::Entered>("Entered")
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void FormCreate(TObject*) { Log.push_back("create"); }
     void Changed(TObject* sender) { Log.push_back("change " + NameOf(sender)); }
     void Clicked(TObject* sender) { Log.push_back("click " + NameOf(sender)); }
     void Entered(TObject* sender) { Log.push_back("enter " + NameOf(sender)); }
+};
+
+const TClassInfo& TProbeForm::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TProbeForm>()
+                                       .Method<&TProbeForm::FormCreate>("FormCreate")
+                                       .Method<&TProbeForm::Changed>("Changed")
+                                       .Method<&TProbeForm::Clicked>("Clicked")
+                                       .Method<&TProbeForm::Entered>("Entered")
+                                       .Build();
+    return info;
+}
+
+// A form class that leaves out its own declaration: it would answer with
+// TProbeForm's identity and save under TProbeForm's settings section.
+class TUndeclaredForm : public TProbeForm {
+public:
+    using TProbeForm::TProbeForm;
+};
+
+template <class T>
+constexpr bool Registrable = requires
+{
+    RegisterClasses<T>();
+};
+template <class T>
+constexpr bool Creatable = requires(TApplication& application)
+{
+    application.CreateForm<T>();
 };
 
 // The handlers come before the values they would report, so a framework that fired
@@ -167,7 +189,7 @@ protected:
     {
         ASSERT_EQ(QCoreApplication::instance(), nullptr);
         static const bool registered = [] {
-            RegisterClass(TProbeEdit::StaticClass());
+            RegisterClasses<TProbeEdit>();
             return true;
         }();
         (void)registered;
@@ -186,6 +208,19 @@ protected:
 
     std::unique_ptr<TProbeForm> form;
 };
+
+TEST(FormIdentity, OnlyAClassThatDeclaresItsOwnIdentityIsRegisteredOrCreated)
+{
+    static_assert(Registrable<TProbeForm> && Creatable<TProbeForm>);
+    static_assert(!Registrable<TUndeclaredForm> && !Creatable<TUndeclaredForm>);
+    static_assert(!ClassDeclaresIdentity<TUndeclaredForm> && ClassDeclaresIdentity<TPersistent>);
+
+    // The name and the parent link come from the declaration, whatever the pointer.
+    TProbeForm form(nullptr);
+    const TPersistent& asRoot = form;
+    EXPECT_EQ(asRoot.ClassName(), "TProbeForm");
+    EXPECT_EQ(TProbeForm::StaticClass().Parent(), &TForm::StaticClass());
+}
 
 TEST_F(HeadlessForm, BuildsTheTreeAndBindsTheEvents)
 {
@@ -421,25 +456,27 @@ TEST_F(HeadlessForm, ShowsNothingAndAsksNobodyWithoutADisplay)
 // The program's own main window description, read into a stand-in that publishes
 // the handler names it binds.
 class TMainFormStandIn : public TForm {
+    PUBLISHED_CLASS(TMainFormStandIn, TForm);
+
 public:
     explicit TMainFormStandIn(TComponent* owner) : TForm(owner) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = [] {
-            TClassBuilder<TMainFormStandIn, TForm> b("TMainForm");
-            b.Method<&TMainFormStandIn::Handler>("ShowExemple").Method<&TMainFormStandIn::Handler>("FormCreate");
-            for (const char* name :
-                 {"InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter", "OutputButtonClick",
-                  "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick", "GetListButtonClick", "GetListButtonEnter",
-                  "CloseButtonClick", "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
-                b.Method<&TMainFormStandIn::Handler>(name);
-            return b.Build();
-        }();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
     void Handler(TObject*) {}
 };
+
+const TClassInfo& TMainFormStandIn::StaticClass()
+{
+    static const TClassInfo info = [] {
+        TClassBuilder<TMainFormStandIn> b("TMainForm");
+        b.Method<&TMainFormStandIn::Handler>("ShowExemple").Method<&TMainFormStandIn::Handler>("FormCreate");
+        for (const char* name :
+             {"InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter", "OutputButtonClick",
+              "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick", "GetListButtonClick", "GetListButtonEnter",
+              "CloseButtonClick", "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
+            b.Method<&TMainFormStandIn::Handler>(name);
+        return b.Build();
+    }();
+    return info;
+}
 
 TEST(HeadlessMainWindow, LoadsTheProgramsDescriptionWithItsDesignedSettings)
 {

@@ -19,16 +19,10 @@ struct TCounter : TComponent {
 };
 
 class TNamedItem : public TCollectionItem {
+    PUBLISHED_CLASS(TNamedItem, TCollectionItem);
+
 public:
     explicit TNamedItem(TCollection* collection) : TCollectionItem(collection) {}
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TNamedItem, TCollectionItem>("TNamedItem")
-                                           .String("Caption", &TNamedItem::Caption, &TNamedItem::SetCaption)
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
     void Assign(TPersistent* source) override
     {
         if (auto* other = dynamic_cast<TNamedItem*>(source))
@@ -42,6 +36,13 @@ public:
 private:
     std::string FCaption;
 };
+
+const TClassInfo& TNamedItem::StaticClass()
+{
+    static const TClassInfo info =
+        TClassBuilder<TNamedItem>().String("Caption", &TNamedItem::Caption, &TNamedItem::SetCaption).Build();
+    return info;
+}
 
 TNamedItem* AddNamed(TCollection& c, const std::string& caption)
 {

@@ -18,22 +18,13 @@
 enum TGadgetMode { gmOne, gmTwo, gmThree };
 
 class TGadgetItem : public TCollectionItem {
+    PUBLISHED_CLASS(TGadgetItem, TCollectionItem);
+
 public:
     explicit TGadgetItem(TCollection* collection)
         : TCollectionItem(collection), FSubItems(std::make_unique<TCollection>(StaticClass()))
     {
     }
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TGadgetItem, TCollectionItem>("TGadgetItem")
-                                           .String("Caption", &TGadgetItem::Caption, &TGadgetItem::SetCaption)
-                                           .Integer("Count", &TGadgetItem::Count, &TGadgetItem::SetCount)
-                                           .Default(0)
-                                           .Object("SubItems", &TGadgetItem::SubItems)
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& v) { FCaption = v; }
@@ -47,7 +38,20 @@ private:
     std::unique_ptr<TCollection> FSubItems;
 };
 
+inline const TClassInfo& TGadgetItem::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TGadgetItem>()
+                                       .String("Caption", &TGadgetItem::Caption, &TGadgetItem::SetCaption)
+                                       .Integer("Count", &TGadgetItem::Count, &TGadgetItem::SetCount)
+                                       .Default(0)
+                                       .Object("SubItems", &TGadgetItem::SubItems)
+                                       .Build();
+    return info;
+}
+
 class TGadget : public TComponent {
+    PUBLISHED_CLASS(TGadget, TComponent);
+
 public:
     explicit TGadget(TComponent* owner)
         : TComponent(owner), FItems(std::make_unique<TCollection>(TGadgetItem::StaticClass())),
@@ -55,29 +59,6 @@ public:
     {
     }
     ~TGadget() override { DestroyComponents(); }
-
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info =
-            TClassBuilder<TGadget, TComponent>("TGadget")
-                .String("Text", &TGadget::Text, &TGadget::SetText)
-                .Object("Lines", &TGadget::Lines)
-                .Object("Notes", &TGadget::Notes)
-                .String("FileName", &TGadget::FileName, &TGadget::SetFileName)
-                .Object("Items", &TGadget::Items)
-                .Object("Extra", &TGadget::Extra)
-                .Object("Glyph", &TGadget::Glyph)
-                .Enum("Mode", &TGadget::Mode, &TGadget::SetMode, {"gmOne", "gmTwo", "gmThree"})
-                .Default(gmOne)
-                .Bool("Checked", &TGadget::Checked, &TGadget::SetChecked)
-                .NotStored()
-                .Object("Font", &TGadget::Font)
-                .Integer("Count", &TGadget::Count, &TGadget::SetCount)
-                .Default(0)
-                .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     // A gadget inside another gadget is written inside its block; one whose
     // parent is no gadget (a data module) is written by the root.
@@ -131,6 +112,27 @@ private:
     std::unique_ptr<TFont> FFont = std::make_unique<TFont>();
     int FCount = 0;
 };
+
+inline const TClassInfo& TGadget::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TGadget>()
+                                       .String("Text", &TGadget::Text, &TGadget::SetText)
+                                       .Object("Lines", &TGadget::Lines)
+                                       .Object("Notes", &TGadget::Notes)
+                                       .String("FileName", &TGadget::FileName, &TGadget::SetFileName)
+                                       .Object("Items", &TGadget::Items)
+                                       .Object("Extra", &TGadget::Extra)
+                                       .Object("Glyph", &TGadget::Glyph)
+                                       .Enum("Mode", &TGadget::Mode, &TGadget::SetMode, {"gmOne", "gmTwo", "gmThree"})
+                                       .Default(gmOne)
+                                       .Bool("Checked", &TGadget::Checked, &TGadget::SetChecked)
+                                       .NotStored()
+                                       .Object("Font", &TGadget::Font)
+                                       .Integer("Count", &TGadget::Count, &TGadget::SetCount)
+                                       .Default(0)
+                                       .Build();
+    return info;
+}
 
 // An application stand-in owning the window MainForm, which owns G1, G2 and P1,
 // and G3 inside P1.

@@ -17,10 +17,10 @@ enum TSampleOption { soFirst, soSecond, soThird };
 using TSampleOptions = TSet<TSampleOption>;
 
 class TSampleItem : public TCollectionItem {
+    PUBLISHED_CLASS(TSampleItem, TCollectionItem);
+
 public:
     explicit TSampleItem(TCollection* collection);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& v) { FCaption = v; }
@@ -39,7 +39,7 @@ private:
 
 inline const TClassInfo& TSampleItem::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TSampleItem, TCollectionItem>("TSampleItem")
+    static const TClassInfo info = TClassBuilder<TSampleItem>()
                                        .String("Caption", &TSampleItem::Caption, &TSampleItem::SetCaption)
                                        .Integer("Value", &TSampleItem::Value, &TSampleItem::SetValue)
                                        .Default(0)
@@ -55,11 +55,11 @@ inline TSampleItem::TSampleItem(TCollection* collection)
 }
 
 class TSampleControl : public TComponent {
+    PUBLISHED_CLASS(TSampleControl, TComponent);
+
 public:
     explicit TSampleControl(TComponent* owner) : TComponent(owner) {}
     ~TSampleControl() override { SetParentComponent(nullptr); }
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override { return FParent; }
@@ -135,7 +135,7 @@ private:
 inline const TClassInfo& TSampleControl::StaticClass()
 {
     using C = TSampleControl;
-    static const TClassInfo info = TClassBuilder<C, TComponent>("TSampleControl")
+    static const TClassInfo info = TClassBuilder<C>()
                                        .Integer("Left", &C::Left, &C::SetLeft)
                                        .Integer("Width", &C::Width, &C::SetWidth)
                                        .Default(0)
@@ -170,11 +170,11 @@ inline const TClassInfo& TSampleControl::StaticClass()
 // The root: publishes its handlers, and lists its controls before its other
 // components.
 class TSampleForm : public TComponent {
+    PUBLISHED_CLASS(TSampleForm, TComponent);
+
 public:
     explicit TSampleForm(TComponent* owner) : TComponent(owner) {}
     ~TSampleForm() override { DestroyComponents(); }
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override { return StaticClass(); }
 
     void GetChildren(const TGetChildProc& proc, TComponent* root) override
     {
@@ -208,7 +208,7 @@ private:
 
 inline const TClassInfo& TSampleForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TSampleForm, TComponent>("TSampleForm")
+    static const TClassInfo info = TClassBuilder<TSampleForm>()
                                        .String("Caption", &TSampleForm::Caption, &TSampleForm::SetCaption)
                                        .Event("OnCreate", &TSampleForm::OnCreate, &TSampleForm::SetOnCreate)
                                        .Method<&TSampleForm::ButtonClick>("ButtonClick")
@@ -220,10 +220,7 @@ inline const TClassInfo& TSampleForm::StaticClass()
 
 inline void RegisterSampleClasses()
 {
-    RegisterClass(TSampleForm::StaticClass());
-    RegisterClass(TSampleControl::StaticClass());
-    RegisterClass(TComponent::StaticClass());
-    RegisterClass(TDataModule::StaticClass());
+    RegisterClasses<TSampleForm, TSampleControl, TComponent, TDataModule>();
 }
 
 // Turns "\n" into the text form's CR LF, so expected texts read naturally.

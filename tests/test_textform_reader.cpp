@@ -199,16 +199,10 @@ TEST_F(Reader, ReferencesResolveAtTheEndAndReplacedItemsDropTheirs)
 std::vector<std::string> LoadLog;
 
 class TLoggedControl : public TSampleControl {
+    PUBLISHED_CLASS(TLoggedControl, TSampleControl);
+
 public:
     using TSampleControl::TSampleControl;
-    static const TClassInfo& StaticClass()
-    {
-        static const TClassInfo info = TClassBuilder<TLoggedControl, TSampleControl>("TLoggedControl")
-                                           .String("Probe", &TLoggedControl::Probe, &TLoggedControl::SetProbe)
-                                           .Build();
-        return info;
-    }
-    const TClassInfo& ClassType() const override { return StaticClass(); }
     std::string Probe() const { return {}; }
     void SetProbe(const std::string& v)
     {
@@ -223,9 +217,16 @@ public:
     }
 };
 
+const TClassInfo& TLoggedControl::StaticClass()
+{
+    static const TClassInfo info =
+        TClassBuilder<TLoggedControl>().String("Probe", &TLoggedControl::Probe, &TLoggedControl::SetProbe).Build();
+    return info;
+}
+
 TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead)
 {
-    RegisterClass(TLoggedControl::StaticClass());
+    RegisterClasses<TLoggedControl>();
     LoadLog.clear();
     ReadRootText("object F: TSampleForm\n"
                  "  object P: TLoggedControl\n"
@@ -250,7 +251,7 @@ TEST_F(Reader, LoadedInReadingOrderAfterTheMarkedRead)
     ReadComponentText("object Q: TLoggedControl\n  Probe = 'again'\nend\n", q, &FForm);
     EXPECT_EQ(q->GetParentComponent(), parent);
     EXPECT_EQ(LoadLog, (std::vector<std::string>{"Q set again loading reading", "Q loaded"}));
-    UnRegisterClass(TLoggedControl::StaticClass());
+    UnRegisterClasses<TLoggedControl>();
 }
 
 TEST_F(Reader, WithoutRootNoChildIsCreated)

@@ -14,7 +14,7 @@ namespace {
 
 // Known to descriptions from the start, as a form description names the class.
 const bool UnitInitialised = [] {
-    RegisterClass(TAutoPropertiesStore::StaticClass());
+    RegisterClasses<TAutoPropertiesStore>();
     return true;
 }();
 
@@ -39,18 +39,13 @@ TAutoObjectStore::~TAutoObjectStore() = default;
 const TClassInfo& TAutoObjectStore::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TAutoObjectStore, TCollectionItem>("TAutoObjectStore")
+        TClassBuilder<TAutoObjectStore>()
             .Component("Component", &TAutoObjectStore::Component, &TAutoObjectStore::SetComponent)
             .Bool("IsForm", &TAutoObjectStore::IsForm, &TAutoObjectStore::SetIsForm)
             .Default(false)
             .Object("StoredProp", &TAutoObjectStore::StoredProp, &TAutoObjectStore::SetStoredProp)
             .Build();
     return info;
-}
-
-const TClassInfo& TAutoObjectStore::ClassType() const
-{
-    return StaticClass();
 }
 
 bool TAutoObjectStore::StoreLoading() const
@@ -133,7 +128,7 @@ TAutoPropertiesStore::~TAutoPropertiesStore()
 const TClassInfo& TAutoPropertiesStore::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TAutoPropertiesStore, TComponent>("TAutoPropertiesStore")
+        TClassBuilder<TAutoPropertiesStore>()
             .Bool("Active", &TAutoPropertiesStore::Active, &TAutoPropertiesStore::SetActive)
             .String("BinaryFileName", &TAutoPropertiesStore::BinaryFileName, &TAutoPropertiesStore::SetBinaryFileName)
             .String("IniFileName", &TAutoPropertiesStore::IniFileName, &TAutoPropertiesStore::SetIniFileName)
@@ -147,11 +142,6 @@ const TClassInfo& TAutoPropertiesStore::StaticClass()
             .Event("OnBeforeSave", &TAutoPropertiesStore::OnBeforeSave, &TAutoPropertiesStore::SetOnBeforeSave)
             .Build();
     return info;
-}
-
-const TClassInfo& TAutoPropertiesStore::ClassType() const
-{
-    return StaticClass();
 }
 
 std::string TAutoPropertiesStore::BinaryFileName() const

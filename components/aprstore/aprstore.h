@@ -20,13 +20,12 @@ class TAutoPropertiesStore;
 
 // One entry: a component and the names of the properties kept for it.
 class TAutoObjectStore : public TCollectionItem {
+    PUBLISHED_CLASS(TAutoObjectStore, TCollectionItem);
+
 public:
     // The entry's store is the one whose entries the collection is.
     explicit TAutoObjectStore(TCollection* collection);
     ~TAutoObjectStore() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TAutoPropertiesStore* Store() const { return FStore; }
 
@@ -70,12 +69,11 @@ private:
 };
 
 class TAutoPropertiesStore : public TComponent {
+    PUBLISHED_CLASS(TAutoPropertiesStore, TComponent);
+
 public:
     explicit TAutoPropertiesStore(TComponent* owner);
     ~TAutoPropertiesStore() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     bool Active() const { return FActive; }
     void SetActive(bool value) { FActive = value; }

@@ -1,7 +1,8 @@
 #pragma once
-// TClassBuilder: a class's published properties and methods, declared once.
+// TClassBuilder: a class's published properties and methods, declared once. The
+// class's name and parent come from its PUBLISHED_CLASS declaration.
 //
-//   static const TClassInfo info = TClassBuilder<TCheckBox, TButtonControl>("TCheckBox")
+//   static const TClassInfo info = TClassBuilder<TCheckBox>()
 //       .Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).NotStored()
 //       .Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked",
 //             "cbGrayed"}).Default(cbUnchecked)
@@ -24,11 +25,15 @@
 #include <type_traits>
 #include <utility>
 
-template <class T, class Parent = void>
+template <class T>
 class TClassBuilder {
     static_assert(std::is_base_of_v<TPersistent, T>, "published classes derive from TPersistent");
+    static_assert(ClassDeclaresIdentity<T>, "the class declares its identity with PUBLISHED_CLASS");
+    using Parent = typename T::TParentClass;
 
 public:
+    // The table under the class's declared name; a stand-in may take another's name.
+    TClassBuilder() : TClassBuilder(T::PublishedName) {}
     explicit TClassBuilder(std::string name) : FInfo(std::move(name), ParentInfo())
     {
         if constexpr (!std::is_abstract_v<T>) {

@@ -17,9 +17,10 @@ namespace {
 
 const TClassInfo& TPersistent::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TPersistent>("TPersistent").Build();
+    static const TClassInfo info = TClassBuilder<TPersistent>().Build();
     return info;
 }
+
 const TClassInfo& TPersistent::ClassType() const
 {
     return StaticClass();
@@ -45,17 +46,10 @@ void TPersistent::DefineProperties(TFiler&) {}
 
 const TClassInfo& TComponent::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TComponent, TPersistent>("TComponent")
-                                       .Integer("Tag", &TComponent::Tag, &TComponent::SetTag)
-                                       .Default(0)
-                                       .Build();
+    static const TClassInfo info =
+        TClassBuilder<TComponent>().Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0).Build();
     return info;
 }
-const TClassInfo& TComponent::ClassType() const
-{
-    return StaticClass();
-}
-
 TComponent::TComponent(TComponent* owner)
 {
     if (owner)
@@ -196,17 +190,12 @@ void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root)
 
 const TClassInfo& TDataModule::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TDataModule, TComponent>("TDataModule")
+    static const TClassInfo info = TClassBuilder<TDataModule>()
                                        .Event("OnCreate", &TDataModule::OnCreate, &TDataModule::SetOnCreate)
                                        .Event("OnDestroy", &TDataModule::OnDestroy, &TDataModule::SetOnDestroy)
                                        .Build();
     return info;
 }
-const TClassInfo& TDataModule::ClassType() const
-{
-    return StaticClass();
-}
-
 TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
 
 TDataModule::~TDataModule()
@@ -249,14 +238,9 @@ void TDataModule::DoDestroy()
 
 const TClassInfo& TCollectionItem::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCollectionItem, TPersistent>("TCollectionItem").Build();
+    static const TClassInfo info = TClassBuilder<TCollectionItem>().Build();
     return info;
 }
-const TClassInfo& TCollectionItem::ClassType() const
-{
-    return StaticClass();
-}
-
 TCollectionItem::TCollectionItem(TCollection* collection)
 {
     SetCollection(collection);
@@ -300,14 +284,9 @@ void TCollectionItem::SetIndex(int index)
 
 const TClassInfo& TCollection::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCollection, TPersistent>("TCollection").Build();
+    static const TClassInfo info = TClassBuilder<TCollection>().Build();
     return info;
 }
-const TClassInfo& TCollection::ClassType() const
-{
-    return StaticClass();
-}
-
 TCollection::TCollection(const TClassInfo& itemClass) : FItemClass(&itemClass) {}
 
 TCollection::~TCollection()
@@ -379,14 +358,9 @@ void TCollection::RemoveItem(TCollectionItem* item)
 
 const TClassInfo& TStrings::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStrings, TPersistent>("TStrings").Build();
+    static const TClassInfo info = TClassBuilder<TStrings>().Build();
     return info;
 }
-const TClassInfo& TStrings::ClassType() const
-{
-    return StaticClass();
-}
-
 void TStrings::Put(int index, const std::string& value)
 {
     BeginUpdate();
@@ -500,14 +474,9 @@ void TStrings::EndUpdate()
 
 const TClassInfo& TStringList::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStringList, TStrings>("TStringList").Build();
+    static const TClassInfo info = TClassBuilder<TStringList>().Build();
     return info;
 }
-const TClassInfo& TStringList::ClassType() const
-{
-    return StaticClass();
-}
-
 std::string TStringList::Get(int index) const
 {
     if (index < 0 || index >= Count())

@@ -2,16 +2,22 @@
 // The component model: persistent objects, components with owners, the data module,
 // collections and string lists.
 //
-// Every class with published properties describes itself once in its .cpp:
+// Every class with published properties declares its identity once, first in its
+// body (core/ClassIdentity.h), and describes itself once in its .cpp:
+//
+//   class TEdit : public TCustomEdit {
+//       PUBLISHED_CLASS(TEdit, TCustomEdit);
+//   public:
 //
 //   const TClassInfo& TEdit::StaticClass() {
-//       static const TClassInfo info = TClassBuilder<TEdit, TWinControl>("TEdit")
+//       static const TClassInfo info = TClassBuilder<TEdit>()
 //           .String("Text", &TEdit::Text, &TEdit::SetText)
 //           .Event("OnChange", &TEdit::OnChange, &TEdit::SetOnChange)
 //           .Build();
 //       return info;
 //   }
-//   const TClassInfo& TEdit::ClassType() const { return StaticClass(); }
+//
+// and is made known to descriptions by RegisterClasses<TEdit>().
 
 #include "core/Method.h"
 #include "core/TypInfo.h"
@@ -60,6 +66,10 @@ public:
     TPersistent& operator=(const TPersistent&) = delete;
     virtual ~TPersistent() = default;
 
+    // The root of the class chain, the one class whose identity is written out here.
+    using TThisClass = TPersistent;
+    using TParentClass = void;
+    static constexpr const char* PublishedName = "TPersistent";
     static const TClassInfo& StaticClass();
     virtual const TClassInfo& ClassType() const;
     const std::string& ClassName() const { return ClassType().Name(); }
@@ -87,14 +97,13 @@ enum TComponentStateFlag : unsigned {
 using TComponentState = unsigned;
 
 class TComponent : public TPersistent {
+    PUBLISHED_CLASS(TComponent, TPersistent);
+
 public:
     explicit TComponent(TComponent* owner);
     // Deletes every owned component, then leaves the owner (which notifies the
     // owner's components with opRemove).
     ~TComponent() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const std::string& Name() const { return FName; }
     // A name is empty or an identifier, unique among the owner's components
@@ -154,6 +163,8 @@ private:
 
 // A non-visual owner of components.
 class TDataModule : public TComponent {
+    PUBLISHED_CLASS(TDataModule, TComponent);
+
 public:
     explicit TDataModule(TComponent* owner);
     // Runs OnDestroy unless DoDestroy already ran (a module on the stack gets it
@@ -166,9 +177,6 @@ public:
     static void* operator new(std::size_t size);
     // Frees the memory of a module whose constructor failed (no destructor runs then).
     static void operator delete(void* memory);
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const TNotifyEvent& OnCreate() const { return FOnCreate; }
     void SetOnCreate(const TNotifyEvent& handler) { FOnCreate = handler; }
@@ -187,12 +195,11 @@ private:
 class TCollection;
 
 class TCollectionItem : public TPersistent {
+    PUBLISHED_CLASS(TCollectionItem, TPersistent);
+
 public:
     explicit TCollectionItem(TCollection* collection);
     ~TCollectionItem() override; // leaves its collection
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TCollection* Collection() const { return FCollection; }
     void SetCollection(TCollection* collection);
@@ -209,12 +216,11 @@ private:
 };
 
 class TCollection : public TPersistent {
+    PUBLISHED_CLASS(TCollection, TPersistent);
+
 public:
     explicit TCollection(const TClassInfo& itemClass);
     ~TCollection() override; // deletes its items
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const TClassInfo& ItemClass() const { return *FItemClass; }
     // Creates an item of the item class, which joins at the end.
@@ -242,10 +248,9 @@ private:
 // Lines of 8-bit text. Text joins the lines with LF (this platform's line end);
 // SetText splits at CR LF, CR or LF.
 class TStrings : public TPersistent {
-public:
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
+    PUBLISHED_CLASS(TStrings, TPersistent);
 
+public:
     virtual int Count() const = 0;
     virtual std::string Get(int index) const = 0; // EListError when out of range
     virtual void Put(int index, const std::string& value);
@@ -279,11 +284,10 @@ private:
 };
 
 class TStringList : public TStrings {
+    PUBLISHED_CLASS(TStringList, TStrings);
+
 public:
     TStringList() = default;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     int Count() const override { return static_cast<int>(FItems.size()); }
     std::string Get(int index) const override;

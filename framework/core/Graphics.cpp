@@ -70,7 +70,7 @@ std::shared_ptr<const TIdentTable> CursorIdents()
 const TClassInfo& TFont::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TFont, TPersistent>("TFont")
+        TClassBuilder<TFont>()
             .Integer("Color", &TFont::Color, &TFont::SetColor)
             .Idents(ColorIdents())
             .Integer("Height", &TFont::Height, &TFont::SetHeight)
@@ -79,11 +79,6 @@ const TClassInfo& TFont::StaticClass()
             .Build();
     return info;
 }
-const TClassInfo& TFont::ClassType() const
-{
-    return StaticClass();
-}
-
 void TFont::SetColor(TColor value)
 {
     if (value == FColor)
@@ -134,14 +129,9 @@ void TFont::Assign(TPersistent* source)
 
 const TClassInfo& TPicture::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TPicture, TPersistent>("TPicture").Build();
+    static const TClassInfo info = TClassBuilder<TPicture>().Build();
     return info;
 }
-const TClassInfo& TPicture::ClassType() const
-{
-    return StaticClass();
-}
-
 void TPicture::SetData(const std::string& bytes)
 {
     FData = bytes;
@@ -176,10 +166,6 @@ void TPicture::DefineProperties(TFiler& filer)
 
 const TClassInfo& TBitmap::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TBitmap, TPicture>("TBitmap").Build();
+    static const TClassInfo info = TClassBuilder<TBitmap>().Build();
     return info;
-}
-const TClassInfo& TBitmap::ClassType() const
-{
-    return StaticClass();
 }

@@ -97,11 +97,10 @@ using TFontStyles = TSet<TFontStyle>;
 // A font description. OnChange runs after every change, so that the control
 // holding the font can update its widget.
 class TFont : public TPersistent {
+    PUBLISHED_CLASS(TFont, TPersistent);
+
 public:
     TFont() = default;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TColor Color() const { return FColor; }
     void SetColor(TColor value);
@@ -131,11 +130,10 @@ private:
 // A picture as raw bytes of an image file, written as the binary "Data"; the Qt
 // layer decodes it. Empty when it has no bytes.
 class TPicture : public TPersistent {
+    PUBLISHED_CLASS(TPicture, TPersistent);
+
 public:
     TPicture() = default;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const std::string& Data() const { return FData; }
     void SetData(const std::string& bytes);
@@ -154,7 +152,7 @@ private:
 
 // A button's glyph: a picture under the name descriptions use for it.
 class TBitmap : public TPicture {
+    PUBLISHED_CLASS(TBitmap, TPicture);
+
 public:
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };

@@ -127,14 +127,14 @@ const TPublishedMethod* TClassInfo::FindMethodByCode(TMethodCode code) const
     return nullptr;
 }
 
-void RegisterClass(const TClassInfo& info)
+void classregistry::Add(const TClassInfo& info)
 {
     auto [it, inserted] = Registry().emplace(Upper(info.Name()), &info);
     if (!inserted && it->second != &info)
         throw Exception("A class named " + info.Name() + " is already registered");
 }
 
-void UnRegisterClass(const TClassInfo& info)
+void classregistry::Remove(const TClassInfo& info)
 {
     auto it = Registry().find(Upper(info.Name()));
     if (it != Registry().end() && it->second == &info)

@@ -4,8 +4,10 @@
 // which the text form's writer and reader and the property store reach any
 // property without code per class.
 //
-// A class describes itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
+// A class declares its identity once in its body (core/ClassIdentity.h) and describes
+// itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
 
+#include "core/ClassIdentity.h"
 #include "core/Method.h"
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
@@ -159,7 +161,7 @@ public:
     const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
 
 private:
-    template <class, class>
+    template <class>
     friend class TClassBuilder;
     void Seal();
 
@@ -172,9 +174,24 @@ private:
 };
 
 // The class registry. Names are found without regard to case; registering the same
-// class twice is harmless, another class under a taken name is an error.
-void RegisterClass(const TClassInfo& info);
-void UnRegisterClass(const TClassInfo& info);
+// class twice is harmless, another class under a taken name is an error. Classes are
+// registered by type, RegisterClasses<TAutoURLLabel, TShadowLabel>(), so that a class
+// without an identity of its own cannot be registered under its base's name.
+namespace classregistry {
+void Add(const TClassInfo& info);
+void Remove(const TClassInfo& info);
+} // namespace classregistry
+
+template <ClassDeclaresIdentity... Classes>
+void RegisterClasses()
+{
+    (classregistry::Add(Classes::StaticClass()), ...);
+}
+template <ClassDeclaresIdentity... Classes>
+void UnRegisterClasses()
+{
+    (classregistry::Remove(Classes::StaticClass()), ...);
+}
 const TClassInfo* GetClass(const std::string& name);  // null when not registered
 const TClassInfo& FindClass(const std::string& name); // EClassNotFound "Class X not found"
 

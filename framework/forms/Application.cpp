@@ -55,13 +55,8 @@ std::string RunningExeName()
 
 const TClassInfo& TApplication::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TApplication, TComponent>("TApplication").Build();
+    static const TClassInfo info = TClassBuilder<TApplication>().Build();
     return info;
-}
-
-const TClassInfo& TApplication::ClassType() const
-{
-    return StaticClass();
 }
 
 TApplication::TApplication(TComponent* owner)

@@ -42,14 +42,13 @@ struct TTestSeams {
 };
 
 class TApplication : public TComponent {
+    PUBLISHED_CLASS(TApplication, TComponent);
+
 public:
     explicit TApplication(TComponent* owner = nullptr);
     // Destroys every form it owns first, so their OnDestroy handlers run while the
     // application object is still whole.
     ~TApplication() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& value) { FTitle = value; }
@@ -57,7 +56,8 @@ public:
 
     TCustomForm* MainForm() const { return FMainForm; }
     // Creates a form owned by the application; the first one becomes the main form.
-    template <class T>
+    // The form's class declares its own identity, which names its settings section.
+    template <ClassDeclaresIdentity T>
     T* CreateForm(T** reference = nullptr);
     void SetMainForm(TCustomForm* form) { FMainForm = form; }
 
@@ -112,7 +112,7 @@ private:
 // when a test makes a second one for a while).
 extern TApplication* Application;
 
-template <class T>
+template <ClassDeclaresIdentity T>
 T* TApplication::CreateForm(T** reference)
 {
     T* form = new T(this);

@@ -15,13 +15,8 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner)
 
 const TClassInfo& TButtonControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TButtonControl, TWinControl>("TButtonControl").Build();
+    static const TClassInfo info = TClassBuilder<TButtonControl>().Build();
     return info;
-}
-
-const TClassInfo& TButtonControl::ClassType() const
-{
-    return StaticClass();
 }
 
 // ---- TButton
@@ -29,7 +24,7 @@ const TClassInfo& TButtonControl::ClassType() const
 const TClassInfo& TButton::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TButton, TButtonControl> b("TButton");
+        TClassBuilder<TButton> b;
         b.Bool("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
         cp::Caption(b);
         b.Bool("Default", &TButton::Default, &TButton::SetDefault).Default(false);
@@ -45,11 +40,6 @@ const TClassInfo& TButton::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TButton::ClassType() const
-{
-    return StaticClass();
 }
 
 TButton::TButton(TComponent* owner) : TButtonControl(owner)
@@ -77,17 +67,12 @@ void TButton::Click()
 const TClassInfo& TBitBtn::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TBitBtn, TButton> b("TBitBtn");
+        TClassBuilder<TBitBtn> b;
         b.Object("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph);
         b.Integer("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs).Default(1);
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TBitBtn::ClassType() const
-{
-    return StaticClass();
 }
 
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), FGlyph(std::make_unique<TBitmap>())
@@ -119,7 +104,7 @@ void TBitBtn::GlyphChange(TObject*)
 const TClassInfo& TCheckBox::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TCheckBox, TButtonControl> b("TCheckBox");
+        TClassBuilder<TCheckBox> b;
         b.Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false);
         cp::Caption(b);
         b.Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).NotStored();
@@ -138,11 +123,6 @@ const TClassInfo& TCheckBox::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TCheckBox::ClassType() const
-{
-    return StaticClass();
 }
 
 TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner)

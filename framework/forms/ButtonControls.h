@@ -7,10 +7,10 @@
 #include <memory>
 
 class TButtonControl : public TWinControl {
+    PUBLISHED_CLASS(TButtonControl, TWinControl);
+
 public:
     explicit TButtonControl(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     bool AcceptsFocus() const override { return true; }
     // Whether Enter presses this control when it has the focus (buttons do; a
@@ -23,10 +23,10 @@ public:
 // button of the form, unless another button has the focus (Enter then presses that
 // one).
 class TButton : public TButtonControl {
+    PUBLISHED_CLASS(TButton, TButtonControl);
+
 public:
     explicit TButton(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     bool Default() const { return FDefault; }
     void SetDefault(bool value);
@@ -47,11 +47,11 @@ private:
 // A button with a picture: the glyph holds NumGlyphs images side by side, the first
 // for the normal look and the second, when there is one, for the disabled look.
 class TBitBtn : public TButton {
+    PUBLISHED_CLASS(TBitBtn, TButton);
+
 public:
     explicit TBitBtn(TComponent* owner);
     ~TBitBtn() override;
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TBitmap* Glyph() const { return FGlyph.get(); }
     void SetGlyph(TBitmap* value);
@@ -71,10 +71,10 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 // the same value seen as a flag and is never written. A change of state, by the
 // user or by code, runs OnClick.
 class TCheckBox : public TButtonControl {
+    PUBLISHED_CLASS(TCheckBox, TButtonControl);
+
 public:
     explicit TCheckBox(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     bool Checked() const { return FState == cbChecked; }
     void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }

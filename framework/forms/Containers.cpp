@@ -10,7 +10,7 @@ namespace cp = controlprops;
 const TClassInfo& TGroupBox::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TGroupBox, TWinControl> b("TGroupBox");
+        TClassBuilder<TGroupBox> b;
         cp::Align(b);
         cp::Caption(b);
         cp::Color(b, clBtnFace);
@@ -28,11 +28,6 @@ const TClassInfo& TGroupBox::StaticClass()
     return info;
 }
 
-const TClassInfo& TGroupBox::ClassType() const
-{
-    return StaticClass();
-}
-
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner)
 {
     SetBounds(0, 0, 185, 105);
@@ -43,7 +38,7 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner)
 const TClassInfo& TPanel::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TPanel, TCustomControl> b("TPanel");
+        TClassBuilder<TPanel> b;
         const TEnumNames bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
         cp::Align(b);
         b.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
@@ -66,11 +61,6 @@ const TClassInfo& TPanel::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TPanel::ClassType() const
-{
-    return StaticClass();
 }
 
 TPanel::TPanel(TComponent* owner) : TCustomControl(owner)

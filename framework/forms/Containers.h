@@ -4,10 +4,10 @@
 #include "forms/Controls.h"
 
 class TGroupBox : public TWinControl {
+    PUBLISHED_CLASS(TGroupBox, TWinControl);
+
 public:
     explicit TGroupBox(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
@@ -15,10 +15,10 @@ enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 // A panel draws its outer bevel, then its inner bevel inside it, and its caption
 // in the middle; aligned children fill what the bevels leave.
 class TPanel : public TCustomControl {
+    PUBLISHED_CLASS(TPanel, TCustomControl);
+
 public:
     explicit TPanel(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);

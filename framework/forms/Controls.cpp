@@ -46,7 +46,7 @@ void CallGuarded(TObject* sender, const std::function<void()>& call)
 
 const TClassInfo& TControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TControl, TComponent>("TControl")
+    static const TClassInfo info = TClassBuilder<TControl>()
                                        .Integer("Left", &TControl::Left, &TControl::SetLeft)
                                        .Integer("Top", &TControl::Top, &TControl::SetTop)
                                        .Integer("Width", &TControl::Width, &TControl::SetWidth)
@@ -57,11 +57,6 @@ const TClassInfo& TControl::StaticClass()
                                        .String("Hint", &TControl::Hint, &TControl::SetHint)
                                        .Build();
     return info;
-}
-
-const TClassInfo& TControl::ClassType() const
-{
-    return StaticClass();
 }
 
 TControl::TControl(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>())
@@ -414,29 +409,19 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
 const TClassInfo& TGraphicControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TGraphicControl, TControl>("TGraphicControl").Build();
+    static const TClassInfo info = TClassBuilder<TGraphicControl>().Build();
     return info;
-}
-
-const TClassInfo& TGraphicControl::ClassType() const
-{
-    return StaticClass();
 }
 
 // ---- TWinControl
 
 const TClassInfo& TWinControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TWinControl, TControl>("TWinControl")
+    static const TClassInfo info = TClassBuilder<TWinControl>()
                                        .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
                                        .Default(false)
                                        .Build();
     return info;
-}
-
-const TClassInfo& TWinControl::ClassType() const
-{
-    return StaticClass();
 }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
@@ -698,11 +683,6 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
 
 const TClassInfo& TCustomControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCustomControl, TWinControl>("TCustomControl").Build();
+    static const TClassInfo info = TClassBuilder<TCustomControl>().Build();
     return info;
-}
-
-const TClassInfo& TCustomControl::ClassType() const
-{
-    return StaticClass();
 }

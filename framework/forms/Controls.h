@@ -45,12 +45,11 @@ std::string GetLongHint(const std::string& hint);
 using THandle = std::uintptr_t;
 
 class TControl : public TComponent {
+    PUBLISHED_CLASS(TControl, TComponent);
+
 public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* parent);
@@ -207,20 +206,19 @@ private:
 
 // A control drawn by its own Paint on a plain widget (labels, bevels, images).
 class TGraphicControl : public TControl {
+    PUBLISHED_CLASS(TGraphicControl, TControl);
+
 public:
     explicit TGraphicControl(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };
 
 // A control that can hold the focus and other controls.
 class TWinControl : public TControl {
+    PUBLISHED_CLASS(TWinControl, TControl);
+
 public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int index) const;
@@ -285,10 +283,10 @@ private:
 
 // A windowed control that draws itself (panels, the gauge).
 class TCustomControl : public TWinControl {
+    PUBLISHED_CLASS(TCustomControl, TWinControl);
+
 public:
     explicit TCustomControl(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };
 
 // Registers every control class of the framework with the class registry; forms call

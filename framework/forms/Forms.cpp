@@ -15,7 +15,7 @@
 const TClassInfo& TCustomForm::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TCustomForm, TWinControl> b("TCustomForm");
+        TClassBuilder<TCustomForm> b;
         // The frame belongs to the desktop: a form keeps its client size, and its
         // place only when it has no position rule of its own.
         b.Integer("Left", &TControl::Left, &TControl::SetLeft).StoredIf(&TCustomForm::IsPositionStored);
@@ -46,11 +46,6 @@ const TClassInfo& TCustomForm::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TCustomForm::ClassType() const
-{
-    return StaticClass();
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
@@ -382,11 +377,6 @@ TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
 
 const TClassInfo& TForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TForm, TCustomForm>("TForm").Build();
+    static const TClassInfo info = TClassBuilder<TForm>().Build();
     return info;
-}
-
-const TClassInfo& TForm::ClassType() const
-{
-    return StaticClass();
 }

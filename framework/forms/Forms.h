@@ -26,6 +26,8 @@ constexpr TModalResult mrYes = 6;
 constexpr TModalResult mrNo = 7;
 
 class TCustomForm : public TWinControl {
+    PUBLISHED_CLASS(TCustomForm, TWinControl);
+
 public:
     explicit TCustomForm(TComponent* owner);
     // Runs OnDestroy (unless the delete below ran it), then destroys what the form
@@ -38,9 +40,6 @@ public:
     static void* operator new(std::size_t size);
     // Frees the memory of a form whose constructor failed (no destructor runs then).
     static void operator delete(void* memory);
-
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     // Reads the text of a description into the form, then runs OnCreate: every
     // component has had its Loaded first.
@@ -132,8 +131,8 @@ private:
 };
 
 class TForm : public TCustomForm {
+    PUBLISHED_CLASS(TForm, TCustomForm);
+
 public:
     explicit TForm(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };

@@ -9,14 +9,9 @@
 
 void RegisterFrameworkClasses()
 {
-    static const bool done = [] {
-        for (const TClassInfo* info :
-             {&TControl::StaticClass(), &TWinControl::StaticClass(), &TForm::StaticClass(), &TLabel::StaticClass(),
-              &TEdit::StaticClass(), &TRichEdit::StaticClass(), &TCheckBox::StaticClass(), &TButton::StaticClass(),
-              &TBitBtn::StaticClass(), &TGroupBox::StaticClass(), &TPanel::StaticClass(), &TBevel::StaticClass(),
-              &TImage::StaticClass(), &TGauge::StaticClass(), &TOpenDialog::StaticClass()})
-            RegisterClass(*info);
-        return true;
-    }();
+    static const bool done =
+        (RegisterClasses<TControl, TWinControl, TForm, TLabel, TEdit, TRichEdit, TCheckBox, TButton, TBitBtn, TGroupBox,
+                         TPanel, TBevel, TImage, TGauge, TOpenDialog>(),
+         true);
     (void)done;
 }

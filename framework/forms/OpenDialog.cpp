@@ -10,7 +10,7 @@
 const TClassInfo& TOpenDialog::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TOpenDialog, TComponent>("TOpenDialog")
+        TClassBuilder<TOpenDialog>()
             .String("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt)
             .String("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName)
             .String("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter)
@@ -27,11 +27,6 @@ const TClassInfo& TOpenDialog::StaticClass()
             .String("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)
             .Build();
     return info;
-}
-
-const TClassInfo& TOpenDialog::ClassType() const
-{
-    return StaticClass();
 }
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}

@@ -45,10 +45,10 @@ struct TOpenDialogRequest {
 };
 
 class TOpenDialog : public TComponent {
+    PUBLISHED_CLASS(TOpenDialog, TComponent);
+
 public:
     explicit TOpenDialog(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& value) { FTitle = value; }

@@ -5,7 +5,7 @@
 const TClassInfo& TShadowLabel::StaticClass()
 {
     static const TClassInfo info =
-        TClassBuilder<TShadowLabel, TCustomLabel>("TShadowLabel")
+        TClassBuilder<TShadowLabel>()
             .Integer("ShadowColor", &TShadowLabel::ShadowColor, &TShadowLabel::SetShadowColor)
             .Idents(ColorIdents())
             .Default(clBtnHighlight)
@@ -16,11 +16,6 @@ const TClassInfo& TShadowLabel::StaticClass()
             .Default(1)
             .Build();
     return info;
-}
-
-const TClassInfo& TShadowLabel::ClassType() const
-{
-    return StaticClass();
 }
 
 TShadowLabel::TShadowLabel(TComponent* owner) : TCustomLabel(owner) {}

@@ -7,10 +7,10 @@
 enum TShadowPosition { spLeftTop, spLeftBottom, spRightBottom, spRightTop };
 
 class TShadowLabel : public TCustomLabel {
+    PUBLISHED_CLASS(TShadowLabel, TCustomLabel);
+
 public:
     explicit TShadowLabel(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TColor ShadowColor() const { return FShadowColor; }
     void SetShadowColor(TColor value);

@@ -12,7 +12,7 @@ namespace cp = controlprops;
 const TClassInfo& TBevel::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TBevel, TGraphicControl> b("TBevel");
+        TClassBuilder<TBevel> b;
         cp::Align(b);
         b.Enum("Shape", &TBevel::Shape, &TBevel::SetShape,
                {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
@@ -22,11 +22,6 @@ const TClassInfo& TBevel::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TBevel::ClassType() const
-{
-    return StaticClass();
 }
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner)
@@ -51,7 +46,7 @@ void TBevel::SetStyle(TBevelStyle value)
 const TClassInfo& TImage::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TImage, TGraphicControl> b("TImage");
+        TClassBuilder<TImage> b;
         cp::Align(b);
         b.Bool("Center", &TImage::Center, &TImage::SetCenter).Default(false);
         b.Object("Picture", &TImage::Picture, &TImage::SetPicture);
@@ -61,11 +56,6 @@ const TClassInfo& TImage::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TImage::ClassType() const
-{
-    return StaticClass();
 }
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner), FPicture(std::make_unique<TPicture>())
@@ -104,7 +94,7 @@ void TImage::PictureChange(TObject*)
 const TClassInfo& TGauge::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TGauge, TGraphicControl> b("TGauge");
+        TClassBuilder<TGauge> b;
         cp::Align(b);
         b.Integer("BackColor", &TGauge::BackColor, &TGauge::SetBackColor).Idents(ColorIdents()).Default(clWhite);
         b.Enum("BorderStyle", &TGauge::BorderStyle, &TGauge::SetBorderStyle, {"bsNone", "bsSingle"}).Default(bsSingle);
@@ -123,11 +113,6 @@ const TClassInfo& TGauge::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TGauge::ClassType() const
-{
-    return StaticClass();
 }
 
 TGauge::TGauge(TComponent* owner) : TGraphicControl(owner)

@@ -10,10 +10,10 @@ enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightL
 enum TBevelStyle { bsLowered, bsRaised };
 
 class TBevel : public TGraphicControl {
+    PUBLISHED_CLASS(TBevel, TGraphicControl);
+
 public:
     explicit TBevel(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TBevelShape Shape() const { return FShape; }
     void SetShape(TBevelShape value);
@@ -28,11 +28,11 @@ private:
 // Shows its picture (any image format the widget set reads), stretched to the control's size
 // with Stretch, else at its own size in the top left corner (or centred).
 class TImage : public TGraphicControl {
+    PUBLISHED_CLASS(TImage, TGraphicControl);
+
 public:
     explicit TImage(TComponent* owner);
     ~TImage() override;
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TPicture* Picture() const { return FPicture.get(); }
     void SetPicture(TPicture* value);
@@ -53,10 +53,10 @@ private:
 // progress repaints the gauge at once (repaint, never the event queue), so a run
 // that keeps the thread busy still shows it and takes no input meanwhile.
 class TGauge : public TGraphicControl {
+    PUBLISHED_CLASS(TGauge, TGraphicControl);
+
 public:
     explicit TGauge(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     int MinValue() const { return FMinValue; }
     void SetMinValue(int value);

@@ -13,7 +13,7 @@ namespace cp = controlprops;
 const TClassInfo& TCustomLabel::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TCustomLabel, TGraphicControl> b("TCustomLabel");
+        TClassBuilder<TCustomLabel> b;
         cp::Align(b);
         b.Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
                {"taLeftJustify", "taRightJustify", "taCenter"})
@@ -34,11 +34,6 @@ const TClassInfo& TCustomLabel::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TCustomLabel::ClassType() const
-{
-    return StaticClass();
 }
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner)
@@ -111,26 +106,16 @@ TLabel::TLabel(TComponent* owner) : TCustomLabel(owner) {}
 
 const TClassInfo& TLabel::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TLabel, TCustomLabel>("TLabel").Build();
+    static const TClassInfo info = TClassBuilder<TLabel>().Build();
     return info;
-}
-
-const TClassInfo& TLabel::ClassType() const
-{
-    return StaticClass();
 }
 
 // ---- TCustomEdit
 
 const TClassInfo& TCustomEdit::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCustomEdit, TWinControl>("TCustomEdit").Build();
+    static const TClassInfo info = TClassBuilder<TCustomEdit>().Build();
     return info;
-}
-
-const TClassInfo& TCustomEdit::ClassType() const
-{
-    return StaticClass();
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
@@ -170,7 +155,7 @@ void TCustomEdit::Change()
 const TClassInfo& TEdit::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TEdit, TCustomEdit> b("TEdit");
+        TClassBuilder<TEdit> b;
         cp::Color(b, clWindow);
         cp::Enabled(b);
         cp::Font(b);
@@ -190,11 +175,6 @@ const TClassInfo& TEdit::StaticClass()
     return info;
 }
 
-const TClassInfo& TEdit::ClassType() const
-{
-    return StaticClass();
-}
-
 TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
 // ---- TRichEdit
@@ -202,7 +182,7 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 const TClassInfo& TRichEdit::StaticClass()
 {
     static const TClassInfo info = [] {
-        TClassBuilder<TRichEdit, TWinControl> b("TRichEdit");
+        TClassBuilder<TRichEdit> b;
         cp::Align(b);
         b.Enum("BorderStyle", &TRichEdit::BorderStyle, &TRichEdit::SetBorderStyle, {"bsNone", "bsSingle"})
             .Default(bsSingle);
@@ -221,11 +201,6 @@ const TClassInfo& TRichEdit::StaticClass()
         return b.Build();
     }();
     return info;
-}
-
-const TClassInfo& TRichEdit::ClassType() const
-{
-    return StaticClass();
 }
 
 TRichEdit::TRichEdit(TComponent* owner) : TWinControl(owner), FLines(std::make_unique<TStringList>())

@@ -9,10 +9,10 @@
 // as underlined ("&&" shows one "&"); with AutoSize the label takes the size of its
 // text once it is shown (word wrap keeps the width and fits the height).
 class TCustomLabel : public TGraphicControl {
+    PUBLISHED_CLASS(TCustomLabel, TGraphicControl);
+
 public:
     explicit TCustomLabel(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
@@ -39,18 +39,18 @@ private:
 };
 
 class TLabel : public TCustomLabel {
+    PUBLISHED_CLASS(TLabel, TCustomLabel);
+
 public:
     explicit TLabel(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };
 
 // A one-line edit. OnChange runs whenever the text changes, typed or set by code.
 class TCustomEdit : public TWinControl {
+    PUBLISHED_CLASS(TCustomEdit, TWinControl);
+
 public:
     explicit TCustomEdit(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
@@ -73,19 +73,19 @@ private:
 };
 
 class TEdit : public TCustomEdit {
+    PUBLISHED_CLASS(TEdit, TCustomEdit);
+
 public:
     explicit TEdit(TComponent* owner);
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 };
 
 // A multi-line edit whose lines are a string list; shown as plain text.
 class TRichEdit : public TWinControl {
+    PUBLISHED_CLASS(TRichEdit, TWinControl);
+
 public:
     explicit TRichEdit(TComponent* owner);
     ~TRichEdit() override;
-    static const TClassInfo& StaticClass();
-    const TClassInfo& ClassType() const override;
 
     TStrings* Lines() const { return FLines.get(); }
     void SetLines(TStrings* value);
