@@ -47,8 +47,12 @@ void StartMessages()
 {
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
+    // pendrel and the window program both print the command line's texts, from folders
+    // at different depths: the window program's is known by its name.
     std::string folder = ProgramFolder();
-    if (!folder.empty())
+    if (folder.ends_with("/" PENDREL_WINDOW_DIR "/"))
+        folder += PENDREL_LOCALEDIR_FROM_WINDOW_DIR;
+    else if (!folder.empty())
         folder += PENDREL_LOCALEDIR_FROM_BINDIR;
     if (folder.empty() || !IsFolder(folder))
         folder = PENDREL_LOCALEDIR;

@@ -9,8 +9,9 @@
 
 // Follows the user's locale for messages and character set (numbers keep the C
 // locale, so that nothing read or written by the engine changes with it), and finds
-// the translations: in share/locale beside the program's own folder, as installed or
-// in the build tree, else in the folder the build was configured to install them to.
+// the translations: in share/locale relative to the running program (pendrel in bin/
+// or the window program in libexec/pendrel/, as installed or in the build tree), else
+// in the folder the build was configured to install them to.
 void StartMessages();
 
 // The translation of an English text, or the text itself.

@@ -505,6 +505,11 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
     EXPECT_EQ(usage.Err, "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n");
     // The list itself never changes with the language.
     EXPECT_EQ(Pendrel({"-o", "-", "music/list.m3u"}, russian).Out, DefaultLines);
+
+    // The window program, a folder deeper in the build tree as when installed, runs the
+    // command line with the same translations.
+    russian.Program = std::filesystem::path(PENDREL_BINARY).parent_path() / "../libexec/pendrel/pendrel";
+    EXPECT_EQ(Pendrel({"-o", "x", ""}, russian).Err, "pendrel: Не задан входной файл!\n");
 }
 
 TEST_F(CommandLine, UnderARussianLocaleHelpIsRussianAndListsTheSameOptions)

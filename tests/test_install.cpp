@@ -131,10 +131,13 @@ TEST_F(Install, InstalledProgramSpeaksTheLanguageOfItsTranslations)
 {
     // The translations are found beside the installed program, wherever its prefix.
     EXPECT_TRUE(fs::is_regular_file(Prefix / "share/locale/ru/LC_MESSAGES/pendrel.mo"));
-    const auto run = RunProgram({(Prefix / "bin/pendrel").string(), "-o", "-", (Scratch / "none.m3u").string()},
-                                Scratch, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "pendrel: Файл \"" + (Scratch / "none.m3u").string() + "\" не найден!\n");
+    // The window program runs the command line too, from a folder one level deeper.
+    for (const char* program : {"bin/pendrel", "libexec/pendrel/pendrel"}) {
+        const auto run = RunProgram({(Prefix / program).string(), "-o", "-", (Scratch / "none.m3u").string()}, Scratch,
+                                    {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}});
+        EXPECT_EQ(run.Status, 1) << program;
+        EXPECT_EQ(run.Err, "pendrel: Файл \"" + (Scratch / "none.m3u").string() + "\" не найден!\n") << program;
+    }
 }
 
 TEST_F(Install, PutsEveryFileWhereTheDesktopLooks)
