@@ -129,11 +129,9 @@ std::string CommandLineText(const TRunMessage& message)
 
 class TCommandLineHost final : public TListRunHost {
 public:
-    // escapeLines: the list goes to a terminal, and its lines are escaped as names are.
     TCommandLineHost(const TCommandLineOptions& options, const std::string& output, const std::string& format,
-                     bool trim, bool showProgress, bool escapeLines)
-        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress),
-          FEscapeLines(escapeLines)
+                     bool trim, bool showProgress)
+        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress)
     {
     }
 
@@ -163,6 +161,15 @@ public:
     int Message(const TRunMessage& message) override
     {
         return MessageBox(RunMessageCaption(message.Kind), CommandLineText(message), RunMessageFlags(message.Kind));
+    }
+
+    // A list that goes to a terminal, by whatever name, gets its lines escaped as
+    // names are, and no bar: on the same terminal it would run into the lines.
+    void OutputOpened(int fd) override
+    {
+        FEscapeLines = ::isatty(fd) == 1;
+        if (FEscapeLines)
+            FShowProgress = false;
     }
 
     bool ShowsProgress() override { return FShowProgress; }
@@ -237,7 +244,7 @@ private:
     std::string FFormat;
     bool FTrim;
     bool FShowProgress;
-    bool FEscapeLines;
+    bool FEscapeLines = false;
     bool FGaugeShown = false;
     bool FViewFailed = false;
     int FPercent = 0;
@@ -348,11 +355,9 @@ int RunCommandLine(int argc, char** argv)
     if (!options.Output && output.empty())
         output = StandardOutputName;
     const bool toStandardOutput = output == StandardOutputName;
-    const bool listOnTerminal = toStandardOutput && ::isatty(STDOUT_FILENO) == 1;
-    // A bar on the terminal that also shows the list would run into the list's lines.
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1 && !listOnTerminal;
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
     TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
-                          options.Trim.value_or(remembered.DelSpaces), showProgress, listOnTerminal);
+                          options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;
     runOptions.LineEnd = options.LineEnd;
     runOptions.Settings = ReadCommandLineRunOptions();

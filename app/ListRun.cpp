@@ -226,6 +226,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             return result;
         }
     }
+    host.OutputOpened(outputFd);
 
     // Where a working folder would be changed to the playlist's, names are opened
     // relative to a descriptor of that folder instead: the same files, and the

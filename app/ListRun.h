@@ -96,6 +96,11 @@ public:
     // RunMessageCaption, RunMessageFlags and RunMessageText.
     virtual int Message(const TRunMessage& message);
 
+    // Told once the output is open, before the gauge and the first line: the
+    // descriptor the lines go to, so that a host can tell a terminal (-o /dev/tty as
+    // well as standard output) from a file.
+    virtual void OutputOpened(int /*fd*/) {}
+
     // False when the host shows no gauge: the run then neither counts the playlist's
     // lines first nor calls the three gauge operations.
     virtual bool ShowsProgress() { return true; }

@@ -621,6 +621,16 @@ TEST_F(CommandLine, HostileNamesAndLinesReachTheTerminalEscaped)
     EXPECT_EQ(run.Err.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.Err.find("\xc2\x9b"), std::string::npos);
 
+    // The terminal named as the output file is a terminal all the same: lines escaped,
+    // and no bar drawn into them although standard error is that terminal too.
+    terminal.StdoutOnTerminal = false;
+    const TOutcome named = Pendrel({"-o", "/dev/tty", "music/hostile.m3u"}, terminal);
+    EXPECT_EQ(named.Status, ExitSomeUnread) << named.Err;
+    EXPECT_NE(named.Err.find("   1. Art\\xc2\\x9bist - Ti\\x1b[31mtle\r\r\n"), std::string::npos) << named.Err;
+    EXPECT_EQ(named.Err.find('\x1b'), std::string::npos) << named.Err;
+    EXPECT_EQ(named.Err.find("%"), std::string::npos) << named.Err;
+    EXPECT_EQ(named.Out, "");
+
     // Into a file, the list keeps its bytes; the messages are escaped wherever they go.
     const TOutcome piped = Pendrel({"-o", "-", "music/hostile.m3u"});
     EXPECT_EQ(piped.Out, "   1. Art\xc2\x9bist - Ti\x1b[31mtle\r\n");
