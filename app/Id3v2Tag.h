@@ -1,8 +1,9 @@
 #pragma once
-// The ID3 version 2 tag (2.2, 2.3, 2.4) at the start of a file, read with TagLib
-// through a stream over a descriptor that is already open: TagLib never opens a name,
-// so the run's rules for what it reads (regular files only, never blocking, never the
-// output) hold for this tag too.
+// The ID3 version 2 tag (2.2, 2.3, 2.4) at the start of a file. Its bytes are read
+// once, from a descriptor that is already open, and handed whole to the version 2
+// tag reader (Id3v2Module.h, TagLib's): nothing opens a name, so the run's rules for
+// what it reads (regular files only, never blocking, never the output) hold for this
+// tag too.
 //
 // The same five fields as version 1: artist TPE1, title TIT2, album TALB, the year as
 // the first four characters of the recording date (TDRC; 2.3's TYER and 2.2's TYE
@@ -15,6 +16,9 @@
 // frame that does not fit or names no frame, a compressed frame that does not inflate
 // -- or that is larger than MaxId3v2TagSize counts as no tag: TagLib is never handed
 // more than the tag's own bytes, so nothing it reads can grow past them.
+//
+// The first call loads the reader; when it cannot be loaded, the call raises
+// Exception (Id3v2Module).
 //
 // Pure: no state is shared between calls, so reader threads may call it at once,
 // each with its own decoder.

@@ -174,6 +174,7 @@ int GaugePercent(std::int64_t index, std::int64_t count)
 TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
 {
     TListRunResult result;
+    PrepareTagSource(options.Settings.Tags);
     const bool toFile = options.OutputDescriptor < 0;
 
     const std::string input = host.InputFileText();

@@ -5,6 +5,8 @@
 // in how they ask, report and show progress, and where the lines go.
 //
 // What the run does, in order:
+//   - a tag source that takes the version 2 reader loads it (PrepareTagSource); when
+//     it cannot be loaded, Exception, before anything is asked or written;
 //   - an empty input name, an empty output name, an input that does not exist:
 //     a message each, and the run stops;
 //   - an output name without an extension gets ".txt", written back to the host;

@@ -1,5 +1,6 @@
 #include "TagFile.h"
 
+#include "Id3v2Module.h"
 #include "Id3v2Tag.h"
 #include "TagText.h"
 #include "rtl/FileRoutines.h"
@@ -42,4 +43,10 @@ bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDec
         return ReadId3v1Tag(fd, size, decoder, text) || ReadId3v2Tag(fd, size, decoder, text);
     }
     return false;
+}
+
+void PrepareTagSource(TTagSource source)
+{
+    if (source != TTagSource::V1)
+        Id3v2Module();
 }

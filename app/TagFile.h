@@ -19,3 +19,8 @@ bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDec
 
 // The ID3 version 1 tag alone: the 127 bytes at size - 128 when they begin with "TAG".
 bool ReadId3v1Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text);
+
+// Loads what reading the source's tags takes: nothing for version 1; the version 2
+// tag reader module for the others (Id3v2Module.h), raising Exception when it cannot
+// be loaded. A run calls it before it opens anything, so such a run writes nothing.
+void PrepareTagSource(TTagSource source);

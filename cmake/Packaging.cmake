@@ -56,8 +56,9 @@ if(TARGET test_install)
     PENDREL_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
     PENDREL_ICON_SIZES="${icon_sizes}"
     PENDREL_APPSTREAM_ID="${PENDREL_APPSTREAM_ID}"
+    PENDREL_MODULEDIR="${PENDREL_INSTALL_MODULEDIR}"
     PENDREL_HARDENED=${PENDREL_HARDENED})
-  add_dependencies(test_install pendrel pendrel_window pendrel_packaging_files)
+  add_dependencies(test_install pendrel pendrel_window pendrel_id3v2 pendrel_packaging_files)
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -2,6 +2,7 @@
 // generated playlists, with no display, no controlling terminal unless a test gives
 // it a pseudo-terminal, and a settings folder of its own.
 #include "CommandLine.h"
+#include "WindowProgram.h"
 #include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
 
@@ -484,6 +485,47 @@ TEST_F(CommandLine, RunsAndRestoresItsFieldsWithNoToolkitAnywhere)
     EXPECT_EQ(window.Status, 1);
     EXPECT_EQ(window.Err.rfind("pendrel: cannot open the window (" + Dir / "bin/../libexec/pendrel/pendrel", 0), 0u)
         << window.Err;
+}
+
+// TagLib is the version 2 tag reader's, a module beside the program: a version 1 run
+// goes without it, a version 2 run without it stops before it writes anything, and the
+// window program, two folders down, finds the module as the program does.
+TEST_F(CommandLine, OnlyAVersionTwoRunLoadsTheTagReaderModule)
+{
+    ::mkdir((Dir / "bin").c_str(), 0700);
+    const std::string program = Dir / "bin/pendrel";
+    WriteFileBytes(program, ReadFileBytes(PENDREL_BINARY));
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    WriteFileBytes(Dir / "music/v2.mp3", Id3v2Tag(4, {Id3v2Frame(4, "TIT2", TextBody(Id3Utf8, "Два"))}) +
+                                             std::string(300, '\x55') + Id3v1Tag({"One", "", "", "", ""}));
+    WritePlaylist(Dir / "music/tags.m3u", {"v2.mp3", "a.mp3"});
+    TInvocation call;
+    call.Program = program;
+    call.Env.emplace("LD_DEBUG", "libs");
+    const TOutcome v1 = Pendrel({"--tags=v1", "-f", "%2:s", "-o", "-", "music/tags.m3u"}, call);
+    EXPECT_EQ(v1.Status, ExitAllRead) << v1.Err;
+    EXPECT_EQ(v1.Out, "One\r\nFields of gold\r\n");
+    EXPECT_NE(v1.Err.find("libc.so.6"), std::string::npos) << v1.Err;
+    EXPECT_EQ(v1.Err.find("libtag"), std::string::npos) << v1.Err;
+    EXPECT_EQ(v1.Err.find("id3v2"), std::string::npos) << v1.Err;
+
+    call.Env.clear();
+    const std::string module = Dir / "bin/../" PENDREL_MODULEDIR "/id3v2.so";
+    for (const char* tags : {"--tags=v2", "--tags=v1,v2"}) {
+        const TOutcome v2 = Pendrel({tags, "-o", "out.txt", "music/tags.m3u"}, call);
+        EXPECT_EQ(v2.Status, 1) << tags;
+        EXPECT_EQ(v2.Out, "") << tags;
+        EXPECT_EQ(v2.Err, "pendrel: cannot load the version 2 tag reader " + module + ": " + module +
+                              ": cannot open shared object file: No such file or directory.\n")
+            << tags;
+        EXPECT_FALSE(Exists("out.txt")) << tags;
+    }
+
+    TInvocation window;
+    window.Program = WindowProgramPath(PENDREL_BINARY);
+    const TOutcome v2 = Pendrel({"--tags=v2,v1", "-f", "%2:s", "-o", "-", "music/tags.m3u"}, window);
+    EXPECT_EQ(v2.Status, ExitAllRead) << v2.Err;
+    EXPECT_EQ(v2.Out, "Два\r\nFields of gold\r\n");
 }
 
 TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)

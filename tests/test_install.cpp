@@ -3,6 +3,8 @@
 // the Debian package. The desktop's own tools judge the entry and the page; a test
 // whose tool is missing is skipped.
 #include "support/FileText.h"
+#include "support/Id3v2Fixture.h"
+#include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,21 @@ TEST_F(Install, InstalledProgramSpeaksTheLanguageOfItsTranslations)
                                     {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}});
         EXPECT_EQ(run.Status, 1) << program;
         EXPECT_EQ(run.Err, "pendrel: Файл \"" + (Scratch / "none.m3u").string() + "\" не найден!\n") << program;
+    }
+}
+
+TEST_F(Install, InstalledProgramReadsVersionTwoTagsWithItsOwnModule)
+{
+    EXPECT_TRUE(fs::is_regular_file(Prefix / PENDREL_MODULEDIR / "id3v2.so"));
+    WriteFileBytes(Scratch / "v2.mp3",
+                   Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "Two"))}) + std::string(300, '\x55'));
+    WritePlaylist(Scratch / "v2.m3u", {"v2.mp3"});
+    for (const char* program : {"bin/pendrel", "libexec/pendrel/pendrel"}) {
+        const auto run = RunProgram(
+            {(Prefix / program).string(), "--tags=v2", "-f", "%2:s", "-o", "-", (Scratch / "v2.m3u").string()}, Scratch,
+            {{"LC_ALL", "C.UTF-8"}});
+        EXPECT_EQ(run.Status, 0) << program << ": " << run.Err;
+        EXPECT_EQ(run.Out, "Two\r\n") << program;
     }
 }
 
@@ -312,7 +329,7 @@ TEST_F(Package, HasItsFilesAndDependencies)
     ASSERT_EQ(fields.Status, 0) << fields.Err;
     EXPECT_NE(fields.Out.find("Package: pendrel\n"), std::string::npos) << fields.Out;
     for (const char* dependency :
-         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins", "fonts-dejavu-core"})
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libtag1v5", "qt6-qpa-plugins", "fonts-dejavu-core"})
         EXPECT_NE(fields.Out.find(dependency), std::string::npos) << dependency << "\n" << fields.Out;
     // Each library once: as dpkg-shlibdeps names it, not again by hand.
     std::istringstream names(fields.Out.substr(fields.Out.find("Depends:")));
@@ -328,9 +345,9 @@ TEST_F(Package, HasItsFilesAndDependencies)
     const auto contents = RunProgram({"dpkg-deb", "--contents", Deb.string()}, Scratch);
     ASSERT_EQ(contents.Status, 0) << contents.Err;
     for (const std::string file :
-         {"./usr/bin/pendrel", "./usr/libexec/pendrel/pendrel", "./usr/share/applications/pendrel.desktop",
-          "./usr/share/man/man1/pendrel.1", "./usr/share/icons/hicolor/48x48/apps/pendrel.png",
-          "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
+         {"./usr/bin/pendrel", "./usr/libexec/pendrel/pendrel", "./usr/" PENDREL_MODULEDIR "/id3v2.so",
+          "./usr/share/applications/pendrel.desktop", "./usr/share/man/man1/pendrel.1",
+          "./usr/share/icons/hicolor/48x48/apps/pendrel.png", "./usr/share/icons/hicolor/scalable/apps/pendrel.svg",
           "./usr/share/metainfo/" PENDREL_APPSTREAM_ID ".metainfo.xml", "./usr/share/locale/ru/LC_MESSAGES/pendrel.mo"})
         EXPECT_NE(contents.Out.find(file), std::string::npos) << file;
     // Every file belongs to root, whoever built the package.

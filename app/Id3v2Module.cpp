@@ -1,0 +1,55 @@
+#include "Id3v2Module.h"
+
+#include "forms/Application.h"
+#include "rtl/Exceptions.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+struct TLoadedModule {
+    TId3v2Module Module;
+    std::string Error; // empty when loaded
+};
+
+TLoadedModule Load()
+{
+    TLoadedModule loaded;
+    const std::string path = Id3v2ModulePath(RunningExeName());
+    const auto failed = [&](const char* reason) {
+        loaded.Error = "cannot load the version 2 tag reader " + path + ": " + (reason ? reason : "unknown error");
+        return loaded;
+    };
+    // Never unloaded: TagLib keeps objects of its own until the process ends.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return failed(::dlerror());
+    loaded.Module.ReadFields = reinterpret_cast<TId3v2ReadFields>(::dlsym(handle, Id3v2ReadFieldsName));
+    if (loaded.Module.ReadFields == nullptr)
+        return failed(::dlerror());
+    loaded.Module.ReleaseFields = reinterpret_cast<TId3v2ReleaseFields>(::dlsym(handle, Id3v2ReleaseFieldsName));
+    if (loaded.Module.ReleaseFields == nullptr)
+        return failed(::dlerror());
+    return loaded;
+}
+
+} // namespace
+
+std::string Id3v2ModulePath(const std::string& exePath)
+{
+    const std::size_t slash = exePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : exePath.substr(0, slash);
+    // pendrel and the window program load it from folders at different depths: the
+    // window program's is known by its name.
+    if (folder.ends_with("/" PENDREL_WINDOW_DIR))
+        return folder + "/" PENDREL_MODULEDIR_FROM_WINDOW_DIR "/id3v2.so";
+    return folder + "/" PENDREL_MODULEDIR_FROM_BINDIR "/id3v2.so";
+}
+
+const TId3v2Module& Id3v2Module()
+{
+    static const TLoadedModule loaded = Load();
+    if (!loaded.Error.empty())
+        throw Exception(loaded.Error);
+    return loaded.Module;
+}
