@@ -131,7 +131,7 @@ class TCommandLineHost final : public TListRunHost {
 public:
     TCommandLineHost(const TCommandLineOptions& options, const std::string& output, const std::string& format,
                      bool trim, bool showProgress)
-        : FOptions(options), FOutput(output), FFormat(format), FTrim(trim), FShowProgress(showProgress)
+        : FOptions(options), FOutput(output), FLineFormat(format, trim), FShowProgress(showProgress)
     {
     }
 
@@ -173,7 +173,7 @@ public:
     }
 
     bool ShowsProgress() override { return FShowProgress; }
-    bool LineUsesPath() override { return FormatUsesPath(FFormat); }
+    TTagArgSet LineArgs() override { return FLineFormat.Args(); }
     void ShowGauge() override
     {
         if (!FShowProgress)
@@ -195,10 +195,11 @@ public:
         FGaugeShown = false;
     }
 
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        std::string line = FormatTagLine(FFormat, tag, number, fullPath, FTrim);
-        return FEscapeLines ? EscapeControls(line) : line;
+        FLineFormat.Build(tag, number, fullPath, line);
+        if (FEscapeLines)
+            line = EscapeControls(line);
     }
 
     bool ShellOpen(const std::string& absolutePath) override
@@ -241,8 +242,7 @@ private:
 
     const TCommandLineOptions& FOptions;
     std::string FOutput;
-    std::string FFormat;
-    bool FTrim;
+    TTagLineFormat FLineFormat;
     bool FShowProgress;
     bool FEscapeLines = false;
     bool FGaugeShown = false;

@@ -99,18 +99,20 @@ struct TListedFile {
 
 // Each thread that reads tags keeps its own decoder: an iconv descriptor holds
 // conversion state and is never shared.
-TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding)
+TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
 {
     thread_local std::unique_ptr<TTagTextDecoder> decoder;
-    if (!decoder || decoder->Encoding().Mode != encoding.Mode || decoder->Encoding().Charset != encoding.Charset)
-        decoder = std::make_unique<TTagTextDecoder>(encoding);
+    if (!decoder || decoder->Encoding().Mode != encoding.Mode || decoder->Encoding().Charset != encoding.Charset ||
+        decoder->Fields() != fields)
+        decoder = std::make_unique<TTagTextDecoder>(encoding, fields);
     return *decoder;
 }
 
-// The tag of an open listed file into item, as the run's options choose and decode it.
-void ReadTag(int fd, const struct stat& info, const TRunOptions& settings, TListedFile& item)
+// The tag of an open listed file into item, as the run's options choose and decode
+// it; of its fields, those the lines show.
+void ReadTag(int fd, const struct stat& info, const TRunOptions& settings, TTagArgSet fields, TListedFile& item)
 {
-    item.Tagged = ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding), item.Tag);
+    item.Tagged = ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding, fields), item.Tag);
 }
 
 } // namespace
@@ -262,6 +264,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         }
 
         {
+            const TTagArgSet lineArgs = host.LineArgs();
+            const bool usesPath = (lineArgs & PathArgs) != 0;
             // The readers end here, before the run closes its files or views the list.
             const int jobs = options.Jobs > 0 ? options.Jobs : DefaultJobs();
             const int readers = jobs > 1 ? jobs : 0;
@@ -287,12 +291,12 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                         return true;
                     if (readAtTurn(item.Opened.Info))
                         return false;
-                    ReadTag(file.Fd(), item.Opened.Info, options.Settings, item);
+                    ReadTag(file.Fd(), item.Opened.Info, options.Settings, lineArgs, item);
                     file.Close();
                     return true;
                 });
 
-            const bool usesPath = host.LineUsesPath();
+            std::string line;
             bool read = false;
             std::int64_t index = 0;
             for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
@@ -309,11 +313,12 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     continue;
                 }
                 if (!read)
-                    ReadTag(opened.File.Fd(), opened.Info, options.Settings, *item);
+                    ReadTag(opened.File.Fd(), opened.Info, options.Settings, lineArgs, *item);
                 if (item->Tagged) {
                     ++result.TaggedCount;
-                    writer.Write(host.BuildTagLine(item->Tag, result.TaggedCount,
-                                                   usesPath ? lines.FullPath(opened, item->Line) : std::string()));
+                    host.BuildTagLine(item->Tag, result.TaggedCount,
+                                      usesPath ? lines.FullPath(opened, item->Line) : std::string(), line);
+                    writer.Write(line);
                     writer.Write(options.LineEnd);
                 }
                 if (!read)

@@ -17,7 +17,7 @@
 //     socket); failure: "open failed";
 //   - relative playlist lines are taken relative to the playlist's folder (when it
 //     can be entered; else the current one); gauge and wait cursor on; a first
-//     pass counts the lines;
+//     pass counts the lines, when the host shows a gauge;
 //   - each line: open the file it names, set the gauge, "open failed" and on, or
 //     read the tag the options' tag source chooses (TagFile.h; by default the 127
 //     bytes at size - 128 when they begin with "TAG"), decode it by the options'
@@ -116,12 +116,16 @@ public:
     virtual void StopWait() {}
     virtual void SetStatusText(const std::string& /*text*/) {}
 
-    // False when the host's lines never show the file name or the folder
-    // (FormatUsesPath): the run then passes an empty full name and builds none.
-    virtual bool LineUsesPath() { return true; }
-    // The line for one tag: its fields as read and decoded, the running number (from
+    // The arguments (TagFormat.h) the host's lines can show, asked once a run: the run
+    // decodes only the tag fields among them, and builds the full name only when the
+    // file name or the folder is among them (an empty name otherwise). Unless
+    // overridden, all of them.
+    virtual TTagArgSet LineArgs() { return AllTagArgs; }
+    // The line for one tag into line, replacing its text (the run keeps one buffer for
+    // all its lines): the tag's fields as read and decoded, the running number (from
     // 1) and the full name of the listed file.
-    virtual std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) = 0;
+    virtual void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath,
+                              std::string& line) = 0;
 
     // Opens the finished list (absolute name) with the desktop's default program;
     // false when that failed.

@@ -72,6 +72,11 @@ public:
     void SetPos(std::size_t pos) noexcept { FPos = pos; }
     std::int64_t Counter() const noexcept { return FCounter; }
     void Advance() noexcept { ++FCounter; }
+    // The last directive's index was a "*" that took the running number: the
+    // counter then depends on the number, not on the format alone.
+    bool IndexFromNumber() const noexcept { return FIndexFromNumber; }
+    // Some "*" so far took the running number.
+    bool NumberTaken() const noexcept { return FNumberTaken; }
 
     // Parses the directive whose "%" was just passed. False when the format ends
     // before the type.
@@ -84,12 +89,15 @@ public:
             directive.LeftJustify = true;
             ++FPos;
         }
+        FIndexFromNumber = false;
+        const bool numberStar = !AtEnd() && Peek() == '*' && FCounter == ArgNumber;
         std::int32_t number = ReadNumber();
         if (AtEnd())
             return false;
         if (Peek() == ':') {
             ++FPos;
             FCounter = number;
+            FIndexFromNumber = numberStar;
             // A "-" written before the index is forgotten; only one after the ":" counts.
             directive.LeftJustify = false;
             if (!AtEnd() && Peek() == '-') {
@@ -137,6 +145,7 @@ private:
         if (FCounter < 0 || FCounter > LastArg)
             return 0;
         const bool isNumber = FCounter == ArgNumber;
+        FNumberTaken = FNumberTaken || isNumber;
         ++FCounter;
         return isNumber ? FArgs.Number : 0;
     }
@@ -145,6 +154,8 @@ private:
     const TTagArgs& FArgs;
     std::size_t FPos = 0;
     std::int64_t FCounter = 0;
+    bool FIndexFromNumber = false;
+    bool FNumberTaken = false;
 };
 
 unsigned char LowerAscii(unsigned char c) noexcept
@@ -234,9 +245,10 @@ bool AppendLiteral(std::string& out, std::string_view text)
 // Room for a typical line at once, so that a line costs a single allocation.
 constexpr std::size_t LineReserveSlack = 64;
 
-std::string BuildLine(std::string_view format, const TTagArgs& args)
+// False when the line fails.
+bool BuildLine(std::string_view format, const TTagArgs& args, std::string& out)
 {
-    std::string out;
+    out.clear();
     out.reserve(std::min(format.size() + LineReserveSlack, MaxLineLength));
     TDirectiveReader reader(format, args);
     TDirective directive;
@@ -244,7 +256,7 @@ std::string BuildLine(std::string_view format, const TTagArgs& args)
     while (pos < format.size()) {
         const std::size_t percent = format.find('%', pos);
         if (!AppendLiteral(out, format.substr(pos, percent - pos)))
-            return std::string(FailedLine);
+            return false;
         if (percent == std::string_view::npos)
             break;
         pos = percent + 1;
@@ -252,7 +264,7 @@ std::string BuildLine(std::string_view format, const TTagArgs& args)
             break; // a lone "%" at the end writes nothing
         if (format[pos] == '%') {
             if (!AppendLiteral(out, "%"))
-                return std::string(FailedLine);
+                return false;
             ++pos;
             continue;
         }
@@ -260,10 +272,10 @@ std::string BuildLine(std::string_view format, const TTagArgs& args)
         if (!reader.Read(directive))
             break; // the format ends inside a directive: the line ends before its "%"
         if (!Render(out, directive, reader, args))
-            return std::string(FailedLine);
+            return false;
         pos = reader.Pos();
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -292,24 +304,34 @@ std::string_view Trim(std::string_view text) noexcept
     return text.substr(begin, end - begin);
 }
 
-std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept
+void FormatLine(std::string_view format, const TTagArgs& args, std::string& line) noexcept
 {
     try {
-        return BuildLine(format, args);
+        if (BuildLine(format, args, line))
+            return;
     } catch (...) {
         // Out of memory, or anything else: the caller only ever gets a line or "***".
-        return std::string(FailedLine);
     }
+    // Three bytes fit in the string itself: this assignment allocates nothing.
+    line.assign(FailedLine);
 }
 
-bool FormatUsesPath(std::string_view format) noexcept
+std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept
 {
-    // Without "*" the argument counter moves by the format alone, never by a value.
-    if (format.find('*') != std::string_view::npos)
-        return true;
+    std::string line;
+    FormatLine(format, args, line);
+    return line;
+}
+
+TTagArgSet FormatArgs(std::string_view format) noexcept
+{
+    // The walk is BuildLine's with nothing written. Only a "*" index taken from the
+    // running number lets a value move the counter: a "*" width or precision moves it
+    // by one whatever it takes, and a text's "*" is always 0.
     const TTagArgs args;
     TDirectiveReader reader(format, args);
     TDirective directive;
+    TTagArgSet used = 0;
     for (std::size_t pos = format.find('%'); pos != std::string_view::npos && pos + 1 < format.size();) {
         if (format[pos + 1] == '%') {
             pos = format.find('%', pos + 2);
@@ -318,12 +340,23 @@ bool FormatUsesPath(std::string_view format) noexcept
         reader.SetPos(pos + 1);
         if (!reader.Read(directive))
             break;
-        if (reader.Counter() == ArgFileName || reader.Counter() == ArgFolder)
-            return true;
+        if (reader.IndexFromNumber())
+            return AllTagArgs;
+        if (reader.NumberTaken())
+            used |= TagArgBit(ArgNumber);
+        const std::int64_t counter = reader.Counter();
+        if (counter < 0 || counter > LastArg)
+            break; // every line fails here, whatever the values
+        used |= TagArgBit(static_cast<int>(counter));
         reader.Advance();
         pos = format.find('%', reader.Pos());
     }
-    return false;
+    return used;
+}
+
+bool FormatUsesPath(std::string_view format) noexcept
+{
+    return (FormatArgs(format) & PathArgs) != 0;
 }
 
 namespace {
@@ -367,4 +400,36 @@ std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int
 {
     const TTagFields fields{tag.Title, tag.Artist, tag.Album, tag.Year, tag.Comment};
     return FormatFields(format, fields, number, path, trim, !tag.Raw);
+}
+
+TTagLineFormat::TTagLineFormat(std::string_view format, bool trim)
+    : FFormat(format), FTrim(trim), FArgs(FormatArgs(format))
+{
+}
+
+void TTagLineFormat::Build(const TTagText& tag, std::int32_t number, std::string_view path,
+                           std::string& line) const noexcept
+{
+    TTagArgs args;
+    args.Number = number;
+    args.CountCharacters = !tag.Raw;
+    const auto put = [&](int index, std::string_view field) {
+        if ((FArgs & TagArgBit(index)) != 0)
+            args.Texts[static_cast<std::size_t>(index)] = FTrim ? Trim(field) : field;
+    };
+    put(ArgArtist, tag.Artist);
+    put(ArgTitle, tag.Title);
+    put(ArgAlbum, tag.Album);
+    put(ArgYear, tag.Year);
+    put(ArgComment, tag.Comment);
+    if (UsesPath()) {
+        const std::size_t separator = LastPathDelimiter(path);
+        if (separator == std::string_view::npos) {
+            args.Texts[ArgFileName] = path;
+        } else {
+            args.Texts[ArgFileName] = path.substr(separator + 1);
+            args.Texts[ArgFolder] = path.substr(0, separator + 1);
+        }
+    }
+    FormatLine(FFormat, args, line);
 }

@@ -115,10 +115,28 @@ struct TTagText {
 
 // The format applied to the arguments, or FailedLine.
 std::string FormatLine(std::string_view format, const TTagArgs& args) noexcept;
+// The same into line, replacing its text; its storage is kept for the next line.
+void FormatLine(std::string_view format, const TTagArgs& args, std::string& line) noexcept;
+
+// A set of the nine arguments, bit i for argument i.
+using TTagArgSet = std::uint16_t;
+inline constexpr TTagArgSet AllTagArgs = (1u << TagArgCount) - 1;
+constexpr TTagArgSet TagArgBit(int index)
+{
+    return static_cast<TTagArgSet>(1u << index);
+}
+inline constexpr TTagArgSet PathArgs = TagArgBit(ArgFileName) | TagArgBit(ArgFolder);
+
+// The arguments whose values a line of the format can show, whatever the values: an
+// argument outside the set may hold anything and the line stays the same. The
+// directives are followed as the formatter follows them, so an index, a "*" and the
+// directives that end the line are all counted; a "*" index taken from the running
+// number (any argument then) gives the whole set.
+TTagArgSet FormatArgs(std::string_view format) noexcept;
 
 // True when a line of the format can show the file name or the folder (arguments 7
 // and 8), so that a run builds a listed file's full path only for a format that
-// shows it. A format with a "*" can take any argument: true.
+// shows it.
 bool FormatUsesPath(std::string_view format) noexcept;
 
 // The whole line for one tag: cuts the block, keeps trimmed or raw fields as trim
@@ -130,3 +148,25 @@ std::string FormatTagLine(std::string_view format, std::string_view block, std::
 // The same for a tag already read into fields, counted as the tag text says.
 std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int32_t number, std::string_view path,
                           bool trim) noexcept;
+
+// A format and trim choice held for a whole run of lines. The arguments the format
+// shows are found once; each line then trims only the fields it shows, splits the
+// path only when it shows the file name or the folder, and is built into a buffer
+// the caller keeps. The lines are FormatTagLine's, byte for byte, for any tag whose
+// fields among Args are those FormatTagLine would be given; the other fields, and
+// the path when UsesPath is false, are never read.
+class TTagLineFormat {
+public:
+    TTagLineFormat(std::string_view format, bool trim);
+
+    TTagArgSet Args() const noexcept { return FArgs; }
+    bool UsesPath() const noexcept { return (FArgs & PathArgs) != 0; }
+
+    // The line for the tag into line, replacing its text.
+    void Build(const TTagText& tag, std::int32_t number, std::string_view path, std::string& line) const noexcept;
+
+private:
+    std::string FFormat;
+    bool FTrim;
+    TTagArgSet FArgs;
+};

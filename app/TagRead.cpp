@@ -31,15 +31,18 @@ constexpr const char* DescriptionResource = "TagRead.form";
 // the gauge over the status line, the wait cursor and the desktop's handler.
 class TWindowRunHost final : public TListRunHost {
 public:
-    explicit TWindowRunHost(TMainForm& form) : FForm(form) {}
+    // The window takes no input during a run, so the format and trim choice read here
+    // are those every line of the run is built with.
+    explicit TWindowRunHost(TMainForm& form)
+        : FForm(form), FLineFormat(form.FmtTitle()->Text(), form.DelSpaces()->Checked())
+    {
+    }
 
     std::string InputFileText() override { return FForm.InputFile()->Text(); }
     std::string OutputFileText() override { return FForm.OutputFile()->Text(); }
     void SetOutputFileText(const std::string& name) override { FForm.OutputFile()->SetText(name); }
     bool ThenViewChecked() override { return FForm.ThenView()->Checked(); }
-    // The window takes no input during a run, so the format read here is the one
-    // every line of the run is built with.
-    bool LineUsesPath() override { return FormatUsesPath(FForm.FmtTitle()->Text()); }
+    TTagArgSet LineArgs() override { return FLineFormat.Args(); }
 
     int MessageBox(const std::string& caption, const std::string& text, int flags) override
     {
@@ -53,9 +56,9 @@ public:
     void StopWait() override { Screen->StopWait(); }
     void SetStatusText(const std::string& text) override { FForm.SetStatusText(text); }
 
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return FForm.BuildTagLine(tag, number, fullPath);
+        FLineFormat.Build(tag, number, fullPath, line);
     }
 
     bool ShellOpen(const std::string& absolutePath) override
@@ -65,6 +68,7 @@ public:
 
 private:
     TMainForm& FForm;
+    const TTagLineFormat FLineFormat;
 };
 
 std::string MakeSampleBlock()

@@ -88,7 +88,9 @@ void TCharsetDecoder::Decode(std::string_view bytes, std::string& out)
     out.append(buffer, static_cast<std::size_t>(next - buffer));
 }
 
-TTagTextDecoder::TTagTextDecoder(const TTagEncoding& encoding) : FEncoding(encoding) {}
+TTagTextDecoder::TTagTextDecoder(const TTagEncoding& encoding, TTagArgSet fields) : FEncoding(encoding), FFields(fields)
+{
+}
 
 TTagTextDecoder::~TTagTextDecoder() = default;
 
@@ -125,11 +127,19 @@ void TTagTextDecoder::DecodeBlock(std::string_view block, TTagText& text)
 {
     const TTagFields fields = SplitTagBlock(block);
     text.Raw = Raw();
-    DecodeField(fields.Title, true, text.Title);
-    DecodeField(fields.Artist, true, text.Artist);
-    DecodeField(fields.Album, true, text.Album);
-    DecodeField(fields.Year, true, text.Year);
-    if (!Raw() && IsTrackNumberComment(fields.Comment)) {
+    const auto decode = [&](int arg, std::string_view field, std::string& out) {
+        if (Wanted(arg))
+            DecodeField(field, true, out);
+        else
+            out.clear();
+    };
+    decode(ArgTitle, fields.Title, text.Title);
+    decode(ArgArtist, fields.Artist, text.Artist);
+    decode(ArgAlbum, fields.Album, text.Album);
+    decode(ArgYear, fields.Year, text.Year);
+    if (!Wanted(ArgComment)) {
+        text.Comment.clear();
+    } else if (!Raw() && IsTrackNumberComment(fields.Comment)) {
         std::string comment(fields.Comment);
         comment[TrackMarkOffset] = ' ';
         comment[TrackNumberOffset] = ' ';

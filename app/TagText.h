@@ -43,12 +43,15 @@ private:
 
 class TTagTextDecoder {
 public:
-    explicit TTagTextDecoder(const TTagEncoding& encoding);
+    // fields: the arguments (TagFormat.h) whose fields DecodeBlock decodes; the lines
+    // of a run need only those its format shows.
+    explicit TTagTextDecoder(const TTagEncoding& encoding, TTagArgSet fields = AllTagArgs);
     ~TTagTextDecoder();
     TTagTextDecoder(const TTagTextDecoder&) = delete;
     TTagTextDecoder& operator=(const TTagTextDecoder&) = delete;
 
     const TTagEncoding& Encoding() const { return FEncoding; }
+    TTagArgSet Fields() const { return FFields; }
     bool Raw() const { return FEncoding.Mode == TTagEncodingMode::Raw; }
 
     // One field's 8-bit text (a version 1 field, a version 2 frame stored as
@@ -56,13 +59,16 @@ public:
     // character may have been cut at its end.
     void DecodeField(std::string_view bytes, bool filledWidth, std::string& out);
 
-    // The five fields of a version 1 block (the bytes after "TAG"), cut and decoded.
+    // The fields of a version 1 block (the bytes after "TAG"), cut and decoded; a
+    // field outside Fields is left empty.
     void DecodeBlock(std::string_view block, TTagText& text);
 
 private:
     TCharsetDecoder& Charset();
+    bool Wanted(int arg) const { return (FFields & TagArgBit(arg)) != 0; }
 
     TTagEncoding FEncoding;
+    TTagArgSet FFields;
     // Opened at the first field that needs it: ASCII and UTF-8 tags never do.
     std::unique_ptr<TCharsetDecoder> FCharset;
 };

@@ -48,11 +48,15 @@ public:
     void SetOutputFileText(const std::string&) override {}
     bool ThenViewChecked() override { return false; }
     int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    TTagArgSet LineArgs() override { return FFormat.Args(); }
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return FormatTagLine(DefaultFormat, tag, number, fullPath, true);
+        FFormat.Build(tag, number, fullPath, line);
     }
     bool ShellOpen(const std::string&) override { return true; }
+
+private:
+    const TTagLineFormat FFormat{DefaultFormat, true};
 };
 
 void EngineAlone(benchmark::State& state)

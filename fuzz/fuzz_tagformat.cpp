@@ -1,6 +1,9 @@
-// Feeds the formatter arbitrary formats, blocks, paths, numbers and trim choices.
-// Input layout: [trim][number: 4 bytes][block length][path length] block path format;
-// every part may hold any byte, and lengths past the end take what is there.
+// Feeds the formatter arbitrary formats, blocks, paths, numbers and trim choices,
+// and checks that the run's way of building a line (the fields and path the format
+// does not show never read, one reused buffer) gives the line built from everything.
+// Input layout: [flags][number: 4 bytes][block length][path length] block path format;
+// flags: bit 0 trim, bit 1 count characters; every part may hold any byte, and
+// lengths past the end take what is there.
 #include "TagFormat.h"
 
 #include <cstddef>
@@ -36,6 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string line = FormatTagLine(format, block, number, path, trim);
     if (line != FailedLine && line.size() > MaxLineLength)
+        std::abort();
+
+    const TTagFields fields = SplitTagBlock(block);
+    TTagText whole{std::string(fields.Title), std::string(fields.Artist),  std::string(fields.Album),
+                   std::string(fields.Year),  std::string(fields.Comment), (data[0] & 2) == 0};
+    const TTagLineFormat lineFormat(format, trim);
+    TTagText shown = whole;
+    constexpr std::string_view Junk = "%s\xFF junk";
+    std::string* texts[] = {nullptr, &shown.Artist, &shown.Title, &shown.Album, &shown.Year, &shown.Comment};
+    for (int arg = ArgArtist; arg <= ArgComment; ++arg) {
+        if ((lineFormat.Args() & TagArgBit(arg)) == 0)
+            *texts[arg] = Junk;
+    }
+    static std::string reused;
+    lineFormat.Build(shown, number, lineFormat.UsesPath() ? path : Junk, reused);
+    if (reused != FormatTagLine(format, whole, number, path, trim))
+        std::abort();
+    if (whole.Raw && reused != line)
         std::abort();
     return 0;
 }

@@ -210,9 +210,9 @@ public:
     void SetOutputFileText(const std::string& name) override { Output = name; }
     bool ThenViewChecked() override { return false; }
     int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string&) override
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view, std::string& line) override
     {
-        return FormatTagLine("%d|%2:-8s|%1:.3s|", tag, number, "", true);
+        line = FormatTagLine("%d|%2:-8s|%1:.3s|", tag, number, "", true);
     }
     bool ShellOpen(const std::string&) override { return true; }
 };

@@ -65,9 +65,9 @@ public:
     void StartWait() override { Events.push_back("wait on"); }
     void StopWait() override { Events.push_back("wait off"); }
     void SetStatusText(const std::string& text) override { Events.push_back("status " + text); }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return std::to_string(number) + "|" + std::string(Trim(tag.Title)) + "|" + fullPath;
+        line = std::to_string(number) + "|" + std::string(Trim(tag.Title)) + "|" + std::string(fullPath);
     }
     bool ShellOpen(const std::string& absolutePath) override
     {

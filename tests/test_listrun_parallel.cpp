@@ -36,9 +36,9 @@ public:
     }
     void SetGaugeProgress(int percent) override { Events.push_back("gauge " + std::to_string(percent)); }
     void SetStatusText(const std::string& text) override { Events.push_back("status " + text); }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return FormatTagLine("%d|%1:s|%2:s|%3:s|%8:s|%7:s", tag, number, fullPath, true);
+        line = FormatTagLine("%d|%1:s|%2:s|%3:s|%8:s|%7:s", tag, number, fullPath, true);
     }
     bool ShellOpen(const std::string&) override { return true; }
 };

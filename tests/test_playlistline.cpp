@@ -199,9 +199,9 @@ public:
         return IDYES;
     }
     void SetGaugeProgress(int percent) override { Progress.push_back(percent); }
-    std::string BuildTagLine(const TTagText&, std::int32_t number, const std::string& fullPath) override
+    void BuildTagLine(const TTagText&, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return std::to_string(number) + "|" + fullPath;
+        line = std::to_string(number) + "|" + std::string(fullPath);
     }
     bool ShellOpen(const std::string&) override { return true; }
 };

@@ -23,13 +23,15 @@ public:
     void SetOutputFileText(const std::string& name) override { FOutput = name; }
     bool ThenViewChecked() override { return false; }
     int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
-    std::string BuildTagLine(const TTagText& tag, std::int32_t number, const std::string& fullPath) override
+    TTagArgSet LineArgs() override { return FFormat.Args(); }
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        return FormatTagLine(BenchFormat, tag, number, fullPath, true);
+        FFormat.Build(tag, number, fullPath, line);
     }
     bool ShellOpen(const std::string&) override { return true; }
 
 private:
     std::string FInput;
     std::string FOutput;
+    const TTagLineFormat FFormat{BenchFormat, true};
 };
