@@ -231,6 +231,15 @@ public:
         return *this;
     }
 
+    // Publishes a group of properties that several classes share, in this place of
+    // the table: group(*this, args...).
+    template <class Group, class... Args>
+    TClassBuilder& With(const Group& group, Args... args)
+    {
+        group(*this, args...);
+        return *this;
+    }
+
     // A handler the class publishes by name, bound by `OnClick = <name>` in a description.
     template <auto Member>
     TClassBuilder& Method(std::string name)

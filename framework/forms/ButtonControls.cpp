@@ -23,22 +23,20 @@ const TClassInfo& TButtonControl::StaticClass()
 
 const TClassInfo& TButton::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TButton> b;
-        b.Bool("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
-        cp::Caption(b);
-        b.Bool("Default", &TButton::Default, &TButton::SetDefault).Default(false);
-        cp::Enabled(b);
-        cp::Font(b);
-        b.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        cp::Tabs(b, true);
-        cp::Visible(b);
-        b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info = TClassBuilder<TButton>()
+                                       .Bool("Cancel", &TButton::Cancel, &TButton::SetCancel)
+                                       .Default(false)
+                                       .With(cp::Caption)
+                                       .Bool("Default", &TButton::Default, &TButton::SetDefault)
+                                       .Default(false)
+                                       .With(cp::Enabled)
+                                       .With(cp::Font)
+                                       .Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult)
+                                       .Default(0)
+                                       .With(cp::ParentFont)
+                                       .With(cp::Hints)
+                                       .With(cp::WindowedTail, true, cp::TMouse::Click)
+                                       .Build();
     return info;
 }
 
@@ -66,12 +64,11 @@ void TButton::Click()
 
 const TClassInfo& TBitBtn::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TBitBtn> b;
-        b.Object("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph);
-        b.Integer("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs).Default(1);
-        return b.Build();
-    }();
+    static const TClassInfo info = TClassBuilder<TBitBtn>()
+                                       .Object("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph)
+                                       .Integer("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs)
+                                       .Default(1)
+                                       .Build();
     return info;
 }
 
@@ -103,25 +100,23 @@ void TBitBtn::GlyphChange(TObject*)
 
 const TClassInfo& TCheckBox::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TCheckBox> b;
-        b.Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false);
-        cp::Caption(b);
-        b.Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).NotStored();
-        cp::Color(b, clBtnFace);
-        cp::Enabled(b);
-        cp::Font(b);
-        cp::ParentColor(b, true);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        b.Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})
-            .Default(cbUnchecked);
-        cp::Tabs(b, true);
-        cp::Visible(b);
-        b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TCheckBox>()
+            .Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed)
+            .Default(false)
+            .With(cp::Caption)
+            .Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
+            .NotStored()
+            .With(cp::Color, clBtnFace)
+            .With(cp::Enabled)
+            .With(cp::Font)
+            .With(cp::ParentColor, true)
+            .With(cp::ParentFont)
+            .With(cp::Hints)
+            .Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})
+            .Default(cbUnchecked)
+            .With(cp::WindowedTail, true, cp::TMouse::Click)
+            .Build();
     return info;
 }
 

@@ -9,22 +9,11 @@ namespace cp = controlprops;
 
 const TClassInfo& TGroupBox::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TGroupBox> b;
-        cp::Align(b);
-        cp::Caption(b);
-        cp::Color(b, clBtnFace);
-        cp::Enabled(b);
-        cp::Font(b);
-        cp::ParentColor(b, true);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        cp::Tabs(b, false);
-        cp::Visible(b);
-        cp::MouseEvents(b);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info = TClassBuilder<TGroupBox>()
+                                       .With(cp::Align)
+                                       .With(cp::Appearance, true)
+                                       .With(cp::WindowedTail, false, cp::TMouse::All)
+                                       .Build();
     return info;
 }
 
@@ -37,29 +26,23 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner)
 
 const TClassInfo& TPanel::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TPanel> b;
-        const TEnumNames bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-        cp::Align(b);
-        b.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
-            .Default(taCenter);
-        b.Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, bevels).Default(bvNone);
-        b.Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, bevels).Default(bvRaised);
-        b.Integer("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth).Default(1);
-        b.Integer("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth).Default(0);
-        cp::Caption(b);
-        cp::Color(b, clBtnFace);
-        cp::Enabled(b);
-        cp::Font(b);
-        cp::ParentColor(b, false);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        cp::Tabs(b, false);
-        cp::Visible(b);
-        cp::MouseEvents(b);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TEnumNames bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+    static const TClassInfo info = TClassBuilder<TPanel>()
+                                       .With(cp::Align)
+                                       .Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment,
+                                             {"taLeftJustify", "taRightJustify", "taCenter"})
+                                       .Default(taCenter)
+                                       .Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, bevels)
+                                       .Default(bvNone)
+                                       .Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, bevels)
+                                       .Default(bvRaised)
+                                       .Integer("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth)
+                                       .Default(1)
+                                       .Integer("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth)
+                                       .Default(0)
+                                       .With(cp::Appearance, false)
+                                       .With(cp::WindowedTail, false, cp::TMouse::All)
+                                       .Build();
     return info;
 }
 

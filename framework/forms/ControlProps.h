@@ -1,94 +1,103 @@
 #pragma once
 // Published property groups that several control classes declare, each in its own
-// class table, so that every class lists exactly the settings it has.
+// class table, so that every class lists exactly the settings it has. A group is
+// published where the class's table names it, which keeps the written order:
+//
+//   TClassBuilder<TGroupBox>()
+//       .With(cp::Align)
+//       .With(cp::Appearance, true)
+//       .With(cp::WindowedTail, false, cp::TMouse::All)
+//       .Build();
 
 #include "core/ClassBuilder.h"
 #include "forms/Controls.h"
 
 namespace controlprops {
 
-template <class B>
-B& Align(B& b)
-{
-    return b
-        .Enum("Align", &TControl::Align, &TControl::SetAlign,
-              {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+inline constexpr auto Align = [](auto& b) {
+    b.Enum("Align", &TControl::Align, &TControl::SetAlign,
+           {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
         .Default(alNone);
-}
+};
 
-template <class B>
-B& Caption(B& b)
-{
-    return b.String("Caption", &TControl::Caption, &TControl::SetCaption);
-}
+inline constexpr auto Caption = [](auto& b) {
+    b.String("Caption", &TControl::Caption, &TControl::SetCaption);
+};
 
-template <class B>
-B& Color(B& b, TColor byDefault)
-{
-    return b.Integer("Color", &TControl::Color, &TControl::SetColor)
+inline constexpr auto Color = [](auto& b, TColor byDefault) {
+    b.Integer("Color", &TControl::Color, &TControl::SetColor)
         .Idents(ColorIdents())
         .Default(byDefault)
         .StoredIf(&TControl::IsColorStored);
-}
+};
 
-template <class B>
-B& ParentColor(B& b, bool byDefault)
-{
-    return b.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(byDefault);
-}
+inline constexpr auto ParentColor = [](auto& b, bool byDefault) {
+    b.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(byDefault);
+};
 
-template <class B>
-B& Enabled(B& b)
-{
-    return b.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
-}
+inline constexpr auto Enabled = [](auto& b) {
+    b.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+};
 
-template <class B>
-B& Font(B& b)
-{
-    return b.Object("Font", &TControl::Font, &TControl::SetFont).StoredIf(&TControl::IsFontStored);
-}
+inline constexpr auto Font = [](auto& b) {
+    b.Object("Font", &TControl::Font, &TControl::SetFont).StoredIf(&TControl::IsFontStored);
+};
 
-template <class B>
-B& ParentFont(B& b)
-{
-    return b.Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
-}
+inline constexpr auto ParentFont = [](auto& b) {
+    b.Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
+};
 
-template <class B>
-B& Hints(B& b)
-{
+inline constexpr auto Hints = [](auto& b) {
     b.Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true);
-    return b.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).StoredIf(&TControl::IsShowHintStored);
-}
+    b.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).StoredIf(&TControl::IsShowHintStored);
+};
 
-template <class B>
-B& Visible(B& b)
-{
-    return b.Bool("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
-}
+inline constexpr auto Visible = [](auto& b) {
+    b.Bool("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+};
 
-template <class B>
-B& Tabs(B& b, bool tabStopByDefault)
-{
+inline constexpr auto Tabs = [](auto& b, bool tabStopByDefault) {
     b.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1);
-    return b.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(tabStopByDefault);
-}
+    b.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(tabStopByDefault);
+};
 
-template <class B>
-B& MouseEvents(B& b)
-{
+inline constexpr auto MouseEvents = [](auto& b) {
     b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
     b.Event("OnMouseDown", &TControl::OnMouseDown, &TControl::SetOnMouseDown);
     b.Event("OnMouseMove", &TControl::OnMouseMove, &TControl::SetOnMouseMove);
-    return b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::SetOnMouseUp);
-}
+    b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::SetOnMouseUp);
+};
 
-template <class B>
-B& FocusEvents(B& b)
-{
+inline constexpr auto FocusEvents = [](auto& b) {
     b.Event("OnEnter", &TWinControl::OnEnter, &TWinControl::SetOnEnter);
-    return b.Event("OnExit", &TWinControl::OnExit, &TWinControl::SetOnExit);
-}
+    b.Event("OnExit", &TWinControl::OnExit, &TWinControl::SetOnExit);
+};
+
+// The caption and the look of a control drawn on the button face: its colour, font
+// and hint settings, each inherited from the parent by default (the colour as asked).
+inline constexpr auto Appearance = [](auto& b, bool parentColor) {
+    Caption(b);
+    Color(b, clBtnFace);
+    Enabled(b);
+    Font(b);
+    ParentColor(b, parentColor);
+    ParentFont(b);
+    Hints(b);
+};
+
+// Which mouse events a control publishes: a button-like control only its click.
+enum class TMouse { Click, All };
+
+// What a windowed control publishes after its own settings: its place in the tab
+// order, its visibility, its mouse events and its focus events.
+inline constexpr auto WindowedTail = [](auto& b, bool tabStopByDefault, TMouse mouse) {
+    Tabs(b, tabStopByDefault);
+    Visible(b);
+    if (mouse == TMouse::All)
+        MouseEvents(b);
+    else
+        b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
+    FocusEvents(b);
+};
 
 } // namespace controlprops

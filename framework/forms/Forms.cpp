@@ -14,37 +14,44 @@
 
 const TClassInfo& TCustomForm::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TCustomForm> b;
-        // The frame belongs to the desktop: a form keeps its client size, and its
-        // place only when it has no position rule of its own.
-        b.Integer("Left", &TControl::Left, &TControl::SetLeft).StoredIf(&TCustomForm::IsPositionStored);
-        b.Integer("Top", &TControl::Top, &TControl::SetTop).StoredIf(&TCustomForm::IsPositionStored);
-        b.Integer("Width", &TControl::Width, &TControl::SetWidth).NotStored();
-        b.Integer("Height", &TControl::Height, &TControl::SetHeight).NotStored();
-        b.Set("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons,
-              {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"})
-            .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
-        b.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
-               {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
-            .Default(bsSizeable);
-        controlprops::Caption(b);
-        b.Integer("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
-        b.Integer("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
-        b.Integer("Color", &TControl::Color, &TControl::SetColor).Idents(ColorIdents()).Default(clBtnFace);
-        controlprops::Enabled(b);
-        b.Object("Font", &TControl::Font, &TControl::SetFont);
-        b.Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition,
-               {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"})
-            .Default(poDesigned);
-        b.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false);
-        b.Bool("Visible", &TControl::Visible, &TControl::SetVisible).Default(false);
-        b.Event("OnActivate", &TCustomForm::OnActivate, &TCustomForm::SetOnActivate);
-        b.Event("OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery);
-        b.Event("OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate);
-        b.Event("OnDestroy", &TCustomForm::OnDestroy, &TCustomForm::SetOnDestroy);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TCustomForm>()
+            // The frame belongs to the desktop: a form keeps its client size, and its
+            // place only when it has no position rule of its own.
+            .Integer("Left", &TControl::Left, &TControl::SetLeft)
+            .StoredIf(&TCustomForm::IsPositionStored)
+            .Integer("Top", &TControl::Top, &TControl::SetTop)
+            .StoredIf(&TCustomForm::IsPositionStored)
+            .Integer("Width", &TControl::Width, &TControl::SetWidth)
+            .NotStored()
+            .Integer("Height", &TControl::Height, &TControl::SetHeight)
+            .NotStored()
+            .Set("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons,
+                 {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"})
+            .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize})
+            .Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
+                  {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+            .Default(bsSizeable)
+            .With(controlprops::Caption)
+            .Integer("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight)
+            .Integer("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth)
+            .Integer("Color", &TControl::Color, &TControl::SetColor)
+            .Idents(ColorIdents())
+            .Default(clBtnFace)
+            .With(controlprops::Enabled)
+            .Object("Font", &TControl::Font, &TControl::SetFont)
+            .Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition,
+                  {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"})
+            .Default(poDesigned)
+            .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+            .Default(false)
+            .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
+            .Default(false)
+            .Event("OnActivate", &TCustomForm::OnActivate, &TCustomForm::SetOnActivate)
+            .Event("OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery)
+            .Event("OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate)
+            .Event("OnDestroy", &TCustomForm::OnDestroy, &TCustomForm::SetOnDestroy)
+            .Build();
     return info;
 }
 

@@ -11,16 +11,16 @@ namespace cp = controlprops;
 
 const TClassInfo& TBevel::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TBevel> b;
-        cp::Align(b);
-        b.Enum("Shape", &TBevel::Shape, &TBevel::SetShape,
-               {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
-            .Default(bsBox);
-        b.Enum("Style", &TBevel::Style, &TBevel::SetStyle, {"bsLowered", "bsRaised"}).Default(bsLowered);
-        cp::Visible(b);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TBevel>()
+            .With(cp::Align)
+            .Enum("Shape", &TBevel::Shape, &TBevel::SetShape,
+                  {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
+            .Default(bsBox)
+            .Enum("Style", &TBevel::Style, &TBevel::SetStyle, {"bsLowered", "bsRaised"})
+            .Default(bsLowered)
+            .With(cp::Visible)
+            .Build();
     return info;
 }
 
@@ -45,16 +45,16 @@ void TBevel::SetStyle(TBevelStyle value)
 
 const TClassInfo& TImage::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TImage> b;
-        cp::Align(b);
-        b.Bool("Center", &TImage::Center, &TImage::SetCenter).Default(false);
-        b.Object("Picture", &TImage::Picture, &TImage::SetPicture);
-        b.Bool("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false);
-        cp::Visible(b);
-        cp::MouseEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info = TClassBuilder<TImage>()
+                                       .With(cp::Align)
+                                       .Bool("Center", &TImage::Center, &TImage::SetCenter)
+                                       .Default(false)
+                                       .Object("Picture", &TImage::Picture, &TImage::SetPicture)
+                                       .Bool("Stretch", &TImage::Stretch, &TImage::SetStretch)
+                                       .Default(false)
+                                       .With(cp::Visible)
+                                       .With(cp::MouseEvents)
+                                       .Build();
     return info;
 }
 
@@ -93,25 +93,32 @@ void TImage::PictureChange(TObject*)
 
 const TClassInfo& TGauge::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TGauge> b;
-        cp::Align(b);
-        b.Integer("BackColor", &TGauge::BackColor, &TGauge::SetBackColor).Idents(ColorIdents()).Default(clWhite);
-        b.Enum("BorderStyle", &TGauge::BorderStyle, &TGauge::SetBorderStyle, {"bsNone", "bsSingle"}).Default(bsSingle);
-        cp::Color(b, clBtnFace);
-        cp::Enabled(b);
-        cp::Font(b);
-        b.Integer("ForeColor", &TGauge::ForeColor, &TGauge::SetForeColor).Idents(ColorIdents()).Default(clBlack);
-        b.Integer("MaxValue", &TGauge::MaxValue, &TGauge::SetMaxValue).Default(100);
-        b.Integer("MinValue", &TGauge::MinValue, &TGauge::SetMinValue).Default(0);
-        cp::ParentColor(b, true);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        b.Integer("Progress", &TGauge::Progress, &TGauge::SetProgress);
-        b.Bool("ShowText", &TGauge::ShowText, &TGauge::SetShowText).Default(true);
-        cp::Visible(b);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TGauge>()
+            .With(cp::Align)
+            .Integer("BackColor", &TGauge::BackColor, &TGauge::SetBackColor)
+            .Idents(ColorIdents())
+            .Default(clWhite)
+            .Enum("BorderStyle", &TGauge::BorderStyle, &TGauge::SetBorderStyle, {"bsNone", "bsSingle"})
+            .Default(bsSingle)
+            .With(cp::Color, clBtnFace)
+            .With(cp::Enabled)
+            .With(cp::Font)
+            .Integer("ForeColor", &TGauge::ForeColor, &TGauge::SetForeColor)
+            .Idents(ColorIdents())
+            .Default(clBlack)
+            .Integer("MaxValue", &TGauge::MaxValue, &TGauge::SetMaxValue)
+            .Default(100)
+            .Integer("MinValue", &TGauge::MinValue, &TGauge::SetMinValue)
+            .Default(0)
+            .With(cp::ParentColor, true)
+            .With(cp::ParentFont)
+            .With(cp::Hints)
+            .Integer("Progress", &TGauge::Progress, &TGauge::SetProgress)
+            .Bool("ShowText", &TGauge::ShowText, &TGauge::SetShowText)
+            .Default(true)
+            .With(cp::Visible)
+            .Build();
     return info;
 }
 

@@ -12,27 +12,24 @@ namespace cp = controlprops;
 
 const TClassInfo& TCustomLabel::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TCustomLabel> b;
-        cp::Align(b);
-        b.Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
-               {"taLeftJustify", "taRightJustify", "taCenter"})
-            .Default(taLeftJustify);
-        b.Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Default(true);
-        cp::Caption(b);
-        cp::Color(b, clBtnFace);
-        cp::Enabled(b);
-        cp::Font(b);
-        cp::ParentColor(b, true);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        b.Bool("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar).Default(true);
-        b.Bool("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent).Default(false);
-        cp::Visible(b);
-        b.Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap).Default(false);
-        cp::MouseEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TCustomLabel>()
+            .With(cp::Align)
+            .Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
+                  {"taLeftJustify", "taRightJustify", "taCenter"})
+            .Default(taLeftJustify)
+            .Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize)
+            .Default(true)
+            .With(cp::Appearance, true)
+            .Bool("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar)
+            .Default(true)
+            .Bool("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent)
+            .Default(false)
+            .With(cp::Visible)
+            .Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap)
+            .Default(false)
+            .With(cp::MouseEvents)
+            .Build();
     return info;
 }
 
@@ -154,24 +151,24 @@ void TCustomEdit::Change()
 
 const TClassInfo& TEdit::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TEdit> b;
-        cp::Color(b, clWindow);
-        cp::Enabled(b);
-        cp::Font(b);
-        b.Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
-        cp::ParentColor(b, false);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        b.Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false);
-        cp::Tabs(b, true);
-        b.String("Text", &TControl::Text, &TControl::SetText);
-        cp::Visible(b);
-        b.Event("OnChange", &TCustomEdit::OnChange, &TCustomEdit::SetOnChange);
-        b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info = TClassBuilder<TEdit>()
+                                       .With(cp::Color, clWindow)
+                                       .With(cp::Enabled)
+                                       .With(cp::Font)
+                                       .Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
+                                       .Default(0)
+                                       .With(cp::ParentColor, false)
+                                       .With(cp::ParentFont)
+                                       .With(cp::Hints)
+                                       .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+                                       .Default(false)
+                                       .With(cp::Tabs, true)
+                                       .String("Text", &TControl::Text, &TControl::SetText)
+                                       .With(cp::Visible)
+                                       .Event("OnChange", &TCustomEdit::OnChange, &TCustomEdit::SetOnChange)
+                                       .Event("OnClick", &TControl::OnClick, &TControl::SetOnClick)
+                                       .With(cp::FocusEvents)
+                                       .Build();
     return info;
 }
 
@@ -181,25 +178,25 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
 const TClassInfo& TRichEdit::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TRichEdit> b;
-        cp::Align(b);
-        b.Enum("BorderStyle", &TRichEdit::BorderStyle, &TRichEdit::SetBorderStyle, {"bsNone", "bsSingle"})
-            .Default(bsSingle);
-        cp::Color(b, clWindow);
-        cp::Enabled(b);
-        cp::Font(b);
-        b.Object("Lines", &TRichEdit::Lines, &TRichEdit::SetLines);
-        cp::ParentColor(b, false);
-        cp::ParentFont(b);
-        cp::Hints(b);
-        b.Bool("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly).Default(false);
-        cp::Tabs(b, true);
-        cp::Visible(b);
-        b.Event("OnChange", &TRichEdit::OnChange, &TRichEdit::SetOnChange);
-        cp::FocusEvents(b);
-        return b.Build();
-    }();
+    static const TClassInfo info =
+        TClassBuilder<TRichEdit>()
+            .With(cp::Align)
+            .Enum("BorderStyle", &TRichEdit::BorderStyle, &TRichEdit::SetBorderStyle, {"bsNone", "bsSingle"})
+            .Default(bsSingle)
+            .With(cp::Color, clWindow)
+            .With(cp::Enabled)
+            .With(cp::Font)
+            .Object("Lines", &TRichEdit::Lines, &TRichEdit::SetLines)
+            .With(cp::ParentColor, false)
+            .With(cp::ParentFont)
+            .With(cp::Hints)
+            .Bool("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly)
+            .Default(false)
+            .With(cp::Tabs, true)
+            .With(cp::Visible)
+            .Event("OnChange", &TRichEdit::OnChange, &TRichEdit::SetOnChange)
+            .With(cp::FocusEvents)
+            .Build();
     return info;
 }
 
