@@ -85,7 +85,16 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // Items in flight per reading thread: enough that a slow file (a cold disk) does not
 // leave the others idle, few enough that memory stays small.
 constexpr std::size_t ReadAheadPerJob = 32;
-// More threads than this gained nothing measurable, warm or cold.
+// The default readers: two per core up to eight, one per core on two cores. Measured
+// with bench_readahead (warm cache, ratio of the run to the serial run, the bench at
+// nice -20 on a 15-core machine loaded by builds, load 11 to 17):
+//   2 cores (first 2): jobs 2 0.77 (20 000 files) and 0.85 (100 000); jobs 4 0.71
+//     and 0.79;
+//   4 cores: 100 000 files jobs 4 0.43, jobs 8 0.45, jobs 12 0.39; 20 000 files jobs
+//     4 0.66, jobs 8 0.55;
+//   15 cores: jobs 8 0.27 (20 000) and 0.45 (100 000), jobs 16 0.35 and 0.42.
+// Readers beyond the cores still gained while a reader waits in the kernel; more than
+// eight gained nothing measurable, warm or cold.
 constexpr int MaxDefaultJobs = 8;
 
 // One playlist line and what reading its file gave. A reader closes the file
@@ -122,7 +131,9 @@ int DefaultJobs()
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return cores <= 1 ? 1 : std::min(cores, MaxDefaultJobs);
+    if (cores <= 2)
+        return cores;
+    return std::min(2 * cores, MaxDefaultJobs);
 }
 
 int TListRunHost::Message(const TRunMessage& message)
@@ -274,11 +285,12 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 readers, static_cast<std::size_t>(readers) * ReadAheadPerJob,
                 [&reader, &first](TListedFile& item) {
                     if (!reader.ReadLine(item.Line))
-                        return false;
+                        return TFill::End;
                     if (first)
                         StripByteOrderMark(item.Line);
                     first = false;
-                    return true;
+                    // An extended playlist's directives cost the readers nothing.
+                    return NamesNoFile(item.Line) ? TFill::Pass : TFill::Read;
                 },
                 // Runs on several readers at once: what it uses is shared read-only or
                 // behind a lock, or kept per reader (its second argument).

@@ -302,7 +302,7 @@ TPlaylistLineResolver::~TPlaylistLineResolver() = default;
 TOpenedLine TPlaylistLineResolver::Open(const std::string& line) const
 {
     TOpenedLine opened;
-    if (line.empty() || line.front() == '#')
+    if (NamesNoFile(line))
         return opened;
     opened.Kind = TLineKind::Failed;
 

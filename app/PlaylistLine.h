@@ -84,6 +84,13 @@ private:
     std::unique_ptr<TFolderListingCache> FCache;
 };
 
+// True for a line that names no file (TLineKind::NoFile): an empty line, a comment
+// or a directive.
+inline bool NamesNoFile(std::string_view line)
+{
+    return line.empty() || line.front() == '#';
+}
+
 // True for the name of a playlist that is UTF-8 by definition (".m3u8", any case).
 bool IsUtf8PlaylistName(std::string_view name);
 

@@ -1,18 +1,76 @@
 #include "ReadAhead.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::uint64_t StopBit = std::uint64_t{1} << 63;
 
+// About one warm item's read time (open, fstat, pread and close of a cached file, a
+// few microseconds): a wait shorter than that costs less spun than slept and woken,
+// a longer one is a cold disk or an idle stretch, where the core is better given up.
+constexpr auto SpinBudget = std::chrono::microseconds(4);
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
 std::uint32_t DoneStamp(std::uint64_t sequence) noexcept
 {
     return static_cast<std::uint32_t>(2 * (sequence + 1));
+}
+
+// Whether a slot's stamp tells that the item of done's sequence, or a later one of
+// the slot, is done with. Every item is stamped, so a slot's stamp is never more
+// than a window behind: wrapping is harmless.
+bool DoneFromOn(std::uint32_t stamp, std::uint32_t done) noexcept
+{
+    return static_cast<std::int32_t>((stamp & ~1u) - done) >= 0;
+}
+
+void CpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+// Spins until ready() holds or the budget is spent; whether it holds.
+template <class TReady>
+bool SpinUntil(TReady ready) noexcept
+{
+    const auto until = std::chrono::steady_clock::now() + SpinBudget;
+    for (;;) {
+        for (int i = 0; i < 8; ++i) {
+            if (ready())
+                return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+// Sleeps while word holds value (returns at once when it no longer does); may
+// return early for no reason, so callers check again.
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<std::uint32_t>& word, int count) noexcept
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 // Closes every descriptor of the calling thread's own table. A thread's table
@@ -32,7 +90,8 @@ void CloseOwnTable() noexcept
 } // namespace
 
 TReadAheadBase::TReadAheadBase(std::size_t window)
-    : FWindow(std::max<std::size_t>(window, 1)), FStamps(new TStamp[FWindow])
+    : FWindow(std::max<std::size_t>(window, 1)), FWakeBatch(std::max<std::size_t>(FWindow / 8, 1)),
+      FPublishBatch(std::max<std::size_t>(FWindow / 8, 1)), FStamps(new TStamp[FWindow]), FPassed(new bool[FWindow]())
 {
 }
 
@@ -61,9 +120,9 @@ void TReadAheadBase::Stop() noexcept
 {
     if (FThreads.empty())
         return;
-    FPublished.fetch_or(StopBit, std::memory_order_release);
-    FEpoch.fetch_add(1, std::memory_order_release);
-    FEpoch.notify_all();
+    FPublished.fetch_or(StopBit, std::memory_order_seq_cst);
+    FWake.fetch_add(1, std::memory_order_seq_cst);
+    FutexWake(FWake, INT_MAX);
     for (std::thread& thread : FThreads) {
         if (thread.joinable())
             thread.join();
@@ -73,6 +132,8 @@ void TReadAheadBase::Stop() noexcept
 
 void TReadAheadBase::ReaderMain(int reader) noexcept
 {
+    // Named so that a profile or a process list tells the readers from the run.
+    ::pthread_setname_np(::pthread_self(), "reader");
     // Failing leaves the shared table: slower, still right.
     const bool ownTable = ::unshare(CLONE_FILES) == 0;
     struct TTableCloser {
@@ -83,67 +144,122 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 CloseOwnTable();
         }
     } closer{ownTable};
+    std::uint64_t claimed = 0;
+    std::uint64_t published = 0;
+    // Whether there is an item to claim, or the end; loads both counters.
+    const auto ready = [&] {
+        claimed = FClaimed.load(std::memory_order_relaxed);
+        published = FPublished.load(std::memory_order_acquire);
+        return (published & StopBit) != 0 || claimed < published;
+    };
+    // Woken from a sleep: wake one more sleeper if there is more to do, so that a
+    // wake's cost is spread over the readers instead of falling on the consumer.
+    bool woken = false;
     for (;;) {
-        const std::uint64_t sequence = FClaimed.fetch_add(1, std::memory_order_relaxed);
-        for (;;) {
-            const std::uint32_t epoch = FEpoch.load(std::memory_order_acquire);
-            const std::uint64_t published = FPublished.load(std::memory_order_acquire);
-            if (published & StopBit)
-                return;
-            if (published > sequence)
-                break;
-            FEpoch.wait(epoch, std::memory_order_acquire);
+        if (!ready() && !SpinUntil(ready)) {
+            // Counted before the last look, so that the consumer, publishing after
+            // it, sees a sleeper; the word moves with every wake, so a wake between
+            // the look and the sleep is not lost.
+            const std::uint32_t word = FWake.load(std::memory_order_seq_cst);
+            FSleepers.fetch_add(1, std::memory_order_seq_cst);
+            claimed = FClaimed.load(std::memory_order_seq_cst);
+            published = FPublished.load(std::memory_order_seq_cst);
+            if ((published & StopBit) == 0 && claimed >= published) {
+                FutexWait(FWake, word);
+                woken = true;
+            }
+            FSleepers.fetch_sub(1, std::memory_order_seq_cst);
+            continue;
         }
-        const std::size_t slot = sequence % FWindow;
+        if (published & StopBit)
+            return;
+        // Fails when another reader, or the consumer at its turn, took it first.
+        if (!FClaimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_relaxed))
+            continue;
+        if (woken) {
+            woken = false;
+            if (claimed + 1 < published && FSleepers.load(std::memory_order_relaxed) > 0) {
+                FWake.fetch_add(1, std::memory_order_seq_cst);
+                FutexWake(FWake, 1);
+            }
+        }
+        const std::size_t slot = claimed % FWindow;
+        const std::uint32_t done = DoneStamp(claimed);
+        std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
+        // A passed item was stamped done when it was published; the consumer may even
+        // have moved past it and a later item of the slot be stamped by now.
+        if (DoneFromOn(stamp.load(std::memory_order_acquire), done))
+            continue;
         bool read = false;
         try {
             read = Work(slot, reader);
         } catch (...) {
             // The consumer reads it again at its turn and meets the error there.
         }
-        TStamp& stamp = FStamps[slot];
         // Sequentially consistent with the consumer's FAwaited store and stamp load:
         // either it sees the stamp, or this sees that it waits.
-        stamp.Value.store(DoneStamp(sequence) + (read ? 1 : 0), std::memory_order_seq_cst);
-        if (FAwaited.load(std::memory_order_seq_cst) == sequence + 1)
-            stamp.Value.notify_one();
+        stamp.store(done + (read ? 1 : 0), std::memory_order_seq_cst);
+        if (FAwaited.load(std::memory_order_seq_cst) == claimed + 1)
+            FutexWake(stamp, 1);
     }
 }
 
-void TReadAheadBase::WakeReaders() noexcept
+void TReadAheadBase::WakeReaders(bool force) noexcept
 {
-    const std::uint64_t published = FPublished.load(std::memory_order_relaxed) & ~StopBit;
-    if (published == FNotified)
+    // Sequentially consistent with a reader's count and its last look before it
+    // sleeps: either this sees the sleeper, or the sleeper sees what was published.
+    if (FSleepers.load(std::memory_order_seq_cst) == 0)
         return;
-    FNotified = published;
-    FEpoch.fetch_add(1, std::memory_order_release);
-    FEpoch.notify_all();
+    const std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);
+    const std::uint64_t waiting = (FPublished.load(std::memory_order_relaxed) & ~StopBit) - claimed;
+    if (waiting == 0 || (!force && waiting < FWakeBatch))
+        return;
+    // Nothing claimed since the last wake: the reader woken then has not run yet (a
+    // wake takes a while on a busy machine), and waking again would only cost the
+    // consumer another system call.
+    if (!force && claimed == FClaimedAtWake)
+        return;
+    FClaimedAtWake = claimed;
+    // One reader; it wakes the next when there is more for it.
+    FWake.fetch_add(1, std::memory_order_seq_cst);
+    FutexWake(FWake, 1);
 }
 
 void TReadAheadBase::TopUp()
 {
     // Without readers nothing is taken before its turn, not even the source's line.
-    const std::uint64_t limit = FTurn + (FThreads.empty() ? 1 : FWindow);
-    std::uint64_t published = FPublished.load(std::memory_order_relaxed) & ~StopBit;
+    const bool serial = FThreads.empty();
+    const std::uint64_t limit = FTurn + (serial ? 1 : FWindow);
+    const std::uint64_t before = FPublished.load(std::memory_order_relaxed) & ~StopBit;
+    // Publishing a few at a time spares the readers' cache line a write per item.
+    if (!serial && before != FTurn && limit - before < FPublishBatch)
+        return;
+    std::uint64_t published = before;
     while (!FSourceEnded && published < limit) {
-        bool more = false;
+        TFill fill = TFill::End;
         try {
-            more = Fill(published % FWindow);
+            fill = Fill(published % FWindow);
         } catch (...) {
             FSourceError = std::current_exception();
         }
-        if (!more) {
+        if (fill == TFill::End) {
             FSourceEnded = true;
             FEndSeenAt = FTurn;
             break;
         }
+        if (!serial) {
+            const std::size_t slot = published % FWindow;
+            FPassed[slot] = fill == TFill::Pass;
+            if (FPassed[slot])
+                FStamps[slot].Value.store(DoneStamp(published), std::memory_order_relaxed);
+        }
         ++published;
-        FPublished.store(published, std::memory_order_release);
+        FPublished.store(published, serial ? std::memory_order_relaxed : std::memory_order_seq_cst);
     }
-    // Waking costs a system call when readers sleep; in a steady run one comes free
-    // every item, so wake them in batches, and always before the consumer waits.
-    if (!FThreads.empty() && published - FNotified >= std::max<std::size_t>(FWindow / 8, 1))
-        WakeReaders();
+    // Sleeping readers are woken for a batch: one wake's system call per item would
+    // cost more than the reads it hands over.
+    if (!serial && published != before)
+        WakeReaders(false);
 }
 
 bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
@@ -168,22 +284,50 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
     slot = FTurn % FWindow;
     read = false;
     if (!FThreads.empty()) {
-        WakeReaders();
         const std::uint32_t done = DoneStamp(FTurn);
-        std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
-        std::uint32_t value = stamp.load(std::memory_order_acquire);
-        if ((value & ~1u) != done) {
-            FAwaited.store(FTurn + 1, std::memory_order_seq_cst);
-            for (;;) {
-                value = stamp.load(std::memory_order_seq_cst);
-                if ((value & ~1u) == done)
-                    break;
-                stamp.wait(value, std::memory_order_acquire);
+        std::uint32_t value = FStamps[slot].Value.load(std::memory_order_acquire);
+        // A read item stamped done was claimed: FClaimed is beyond it, no need to
+        // look (a passed one is stamped from the start and may still be unclaimed).
+        if ((value & ~1u) != done || FPassed[slot]) {
+            std::uint64_t claimed = FTurn;
+            // FClaimed is never behind the turn: beyond it, someone has the item.
+            if (FClaimed.load(std::memory_order_relaxed) == FTurn &&
+                FClaimed.compare_exchange_strong(claimed, FTurn + 1, std::memory_order_relaxed)) {
+                // Nobody works on it: it is the consumer's, unread. Stamped all the
+                // same, so that every slot's stamp stays within a window of the turn.
+                // Readers asleep are behind, so they are woken for the rest.
+                FStamps[slot].Value.store(done, std::memory_order_relaxed);
+                value = done;
+                if (!FPassed[slot])
+                    WakeReaders(true);
+            } else if ((value & ~1u) != done) {
+                value = AwaitStamp(slot, done);
             }
-            FAwaited.store(0, std::memory_order_relaxed);
         }
         read = (value & 1u) != 0;
     }
     ++FTurn;
     return true;
+}
+
+std::uint32_t TReadAheadBase::AwaitStamp(std::size_t slot, std::uint32_t done) noexcept
+{
+    std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
+    std::uint32_t value = 0;
+    if (SpinUntil([&] {
+            value = stamp.load(std::memory_order_acquire);
+            return (value & ~1u) == done;
+        }))
+        return value;
+    // Readers asleep while the consumer sleeps would leave published items idle.
+    WakeReaders(true);
+    FAwaited.store(FTurn + 1, std::memory_order_seq_cst);
+    for (;;) {
+        value = stamp.load(std::memory_order_seq_cst);
+        if ((value & ~1u) == done)
+            break;
+        FutexWait(stamp, value);
+    }
+    FAwaited.store(0, std::memory_order_relaxed);
+    return value;
 }

@@ -4,6 +4,8 @@
 // their order. Nothing the consumer sees depends on the readers' timing:
 //
 //   - items come out in the order the source gave them, each exactly once;
+//   - an item the source passed (TFill::Pass), and one no reader had claimed when
+//     its turn came, comes out unread;
 //   - an item a reader declined (its work returned false) or failed on (its work
 //     threw) comes out unread, and the consumer reads it itself at its turn, so a
 //     file that must not be read early, or an error, happens where a serial run has
@@ -37,7 +39,25 @@
 // to see the serial fallback.
 using TReaderStart = std::function<std::thread(std::function<void()>)>;
 
+// What the source made of the next input.
+enum class TFill {
+    End,  // there is none (for now: the end is asked again at its turn)
+    Read, // an item for the readers
+    Pass, // an item with nothing to read ahead: it comes out unread, no reader touches it
+};
+
 // The sequencing without the items: slots, the readers and their hand-over.
+//
+// The hand-over makes no system call per item in a steady run. Items are numbered;
+// the consumer publishes them (FPublished) up to the window ahead of its turn, a
+// reader claims the next one by moving FClaimed on, which fails when nothing
+// published is left, and marks it done in the slot's stamp. The consumer takes its
+// turn's item itself when no reader has claimed it yet, so it never waits for an
+// item nobody works on. Either side spins for about one item's read time before it
+// sleeps on a futex, and whoever could wake it makes the wake's system call only
+// when the other side has said that it sleeps; sleeping readers are woken for a
+// batch of items, not for each, one by the consumer and each woken one waking the
+// next.
 class TReadAheadBase {
 public:
     TReadAheadBase(const TReadAheadBase&) = delete;
@@ -64,8 +84,8 @@ protected:
     std::size_t Window() const noexcept { return FWindow; }
 
 private:
-    // Fills the slot with the next item of the source; false at its end. Consumer only.
-    virtual bool Fill(std::size_t slot) = 0;
+    // Fills the slot with the next item of the source. Consumer only.
+    virtual TFill Fill(std::size_t slot) = 0;
     // Reads the slot's item on reader number reader; false (or a throw) leaves it to
     // the consumer.
     virtual bool Work(std::size_t slot, int reader) = 0;
@@ -73,33 +93,43 @@ private:
     void ReaderMain(int reader) noexcept;
     // Fills slots up to the window ahead of the turn.
     void TopUp();
-    // Wakes readers waiting for items published since the last call.
-    void WakeReaders() noexcept;
+    // Wakes sleeping readers when there is enough for them to do, or when force is
+    // set and there is anything at all.
+    void WakeReaders(bool force) noexcept;
+    // Waits until the reader that claimed the turn's item is done with it.
+    std::uint32_t AwaitStamp(std::size_t slot, std::uint32_t done) noexcept;
 
     struct TStamp {
         // Low 32 bits of 2 * (sequence + 1) once a reader is done with the item, + 1
-        // when it read it. Compared for equality, so wrapping is harmless.
+        // when it read it; a passed item is stamped done when it is published.
         alignas(64) std::atomic<std::uint32_t> Value{0};
     };
 
     const std::size_t FWindow;
+    // Sleeping readers are woken for this many items at least; the consumer
+    // publishes this many at a time.
+    const std::uint64_t FWakeBatch;
+    const std::uint64_t FPublishBatch;
     std::unique_ptr<TStamp[]> FStamps;
     // Items filled so far; the top bit tells the readers to end.
     alignas(64) std::atomic<std::uint64_t> FPublished{0};
-    // Moves whenever readers are woken: they wait on it, not on FPublished, so that
-    // several publications cost one wake.
-    alignas(64) std::atomic<std::uint32_t> FEpoch{0};
+    // Items claimed so far, by the readers or by the consumer at its turn; never
+    // beyond FPublished, never behind the consumer's turn once it has taken it.
     alignas(64) std::atomic<std::uint64_t> FClaimed{0};
+    // The futex sleeping readers wait on (moves at every wake), and how many sleep or
+    // are about to.
+    alignas(64) std::atomic<std::uint32_t> FWake{0};
+    std::atomic<std::uint32_t> FSleepers{0};
     // The item the consumer sleeps on, plus one (0: none): a reader wakes it only for
-    // that item, so that handing over an item costs no system call while the
-    // consumer is busy.
+    // that item.
     alignas(64) std::atomic<std::uint64_t> FAwaited{0};
     // Consumer only from here on.
     alignas(64) std::uint64_t FTurn = 0; // the next item the consumer takes
-    std::uint64_t FNotified = 0;         // publications the readers were woken for
     bool FSourceEnded = false;
-    std::uint64_t FEndSeenAt = 0; // the turn at which the source's end was met
+    std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
+    std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     std::exception_ptr FSourceError;
+    std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     std::vector<std::thread> FThreads;
 };
 
@@ -107,11 +137,11 @@ private:
 template <class TItem>
 class TReadAhead : public TReadAheadBase {
 public:
-    // source: fills an item with the next input (consumer thread); false at the end.
-    // work: reads an item (reader threads, several at once); false to leave it to the
-    // consumer's turn. Its second argument is the reader's number, 0 to Readers() - 1,
-    // for state that must not be shared between threads (a charset converter, say).
-    using TSource = std::function<bool(TItem&)>;
+    // source: fills an item with the next input (consumer thread). work: reads an item
+    // (reader threads, several at once); false to leave it to the consumer's turn. Its
+    // second argument is the reader's number, 0 to Readers() - 1, for state that must
+    // not be shared between threads (a charset converter, say).
+    using TSource = std::function<TFill(TItem&)>;
     using TWork = std::function<bool(TItem&, int)>;
 
     TReadAhead(int readers, std::size_t window, TSource source, TWork work, const TReaderStart& start = {})
@@ -132,7 +162,7 @@ public:
     }
 
 private:
-    bool Fill(std::size_t slot) override { return FSource(FItems[slot]); }
+    TFill Fill(std::size_t slot) override { return FSource(FItems[slot]); }
     bool Work(std::size_t slot, int reader) override { return FWork(FItems[slot], reader); }
 
     std::vector<TItem> FItems;

@@ -37,20 +37,20 @@ struct TCountingSource {
     int Taken = 0;
     int MostAhead = 0;
 
-    bool operator()(TItem& item)
+    TFill operator()(TItem& item)
     {
         if (Given == Count)
-            return false;
+            return TFill::End;
         item.Input = Given++;
         item.Output = -1;
         MostAhead = std::max(MostAhead, Given - Taken);
-        return true;
+        return TFill::Read;
     }
 };
 
 } // namespace
 
-TEST(ReadAhead, ItemsComeInOrderOnceEachWithDeclinedAndFailedOnesLeftToTheConsumer)
+TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToTheConsumer)
 {
     struct Case {
         int readers;
@@ -63,10 +63,12 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithDeclinedAndFailedOnesLeftToTheConsum
         TReadAhead<TItem> ahead(
             c.readers, c.window,
             [&source](TItem& item) {
-                return source(item);
+                const TFill fill = source(item);
+                return fill == TFill::Read && item.Input % 5 == 0 ? TFill::Pass : fill;
             },
             [&c](TItem& item, int reader) {
                 EXPECT_LT(reader, c.readers);
+                EXPECT_NE(item.Input % 5, 0) << "a passed item was worked on";
                 if (item.Input % 11 == 0)
                     throw std::runtime_error("unreadable ahead");
                 if (item.Input % 7 == 0)
@@ -80,11 +82,17 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithDeclinedAndFailedOnesLeftToTheConsum
         int expected = 0;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
             ASSERT_EQ(item->Input, expected);
-            const bool left = c.readers == 0 || expected % 11 == 0 || expected % 7 == 0;
-            ASSERT_EQ(read, !left);
+            const bool left = c.readers == 0 || expected % 11 == 0 || expected % 7 == 0 || expected % 5 == 0;
+            // The consumer takes an item no reader has claimed yet, so a readable one
+            // may come out unread too, never the other way round.
+            if (left) {
+                ASSERT_FALSE(read);
+            }
             if (read) {
                 EXPECT_EQ(item->Output, expected * 2);
                 EXPECT_NE(item->ReadOn, consumer);
+            } else {
+                EXPECT_EQ(item->Output, -1) << "read but handed over as unread";
             }
             source.Taken = expected + 1;
         }
@@ -105,7 +113,7 @@ TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
                 if (given == 50)
                     throw std::runtime_error("playlist unreadable");
                 item.Input = given++;
-                return true;
+                return TFill::Read;
             },
             [](TItem&, int) {
                 return true;
@@ -129,9 +137,9 @@ TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
             readers, 32,
             [&](TItem& item) {
                 if (next == limit)
-                    return false;
+                    return TFill::End;
                 item.Input = next++;
-                return true;
+                return TFill::Read;
             },
             [](TItem&, int) {
                 return true;
@@ -217,21 +225,30 @@ TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
     const int descriptors = EntryCount("/proc/self/fd");
     {
         TCountingSource source{20};
-        // Each reader leaves its files open: only its own table keeps them.
+        std::atomic<bool> worked[20] = {};
+        // Each reader leaves its files open: only its own table keeps them. A window
+        // this small wakes a sleeping reader for every item.
         TReadAhead<TItem> ahead(
-            4, 8,
+            4, 4,
             [&source](TItem& item) {
                 return source(item);
             },
-            [folder](TItem& item, int) {
+            [folder, &worked](TItem& item, int) {
                 item.Output = ::openat(folder, std::to_string(item.Input).c_str(), O_RDONLY | O_CLOEXEC);
+                worked[item.Input] = true;
                 return true;
             });
         bool read = false;
         while (TItem* item = ahead.Next(read)) {
-            EXPECT_TRUE(read);
-            EXPECT_GE(item->Output, 0) << item->Input;
+            // The first item may be the consumer's before any reader looks; each
+            // later one a reader has read by the time the consumer asks for it.
+            EXPECT_TRUE(read || item->Input == 0) << item->Input;
+            if (read) {
+                EXPECT_GE(item->Output, 0) << item->Input;
+            }
             ++source.Taken;
+            while (source.Taken < 20 && !worked[source.Taken])
+                std::this_thread::yield();
         }
         EXPECT_EQ(EntryCount("/proc/self/fd"), descriptors);
     }
