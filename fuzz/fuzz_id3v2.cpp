@@ -1,7 +1,8 @@
-// Feeds our use of TagLib arbitrary files: the input is the whole file, read through
-// the same descriptor stream as a run reads it, with each tag source and a tag
-// encoding chosen by the first byte. Whatever the bytes, a read ends without a
-// crash, a hang or growing memory, and decoded text is UTF-8 without NUL bytes.
+// Feeds our use of TagLib (the version 2 tag reader module) arbitrary files: the
+// input is the whole file, read from a descriptor as a run reads it, with each tag
+// source and a tag encoding chosen by the first byte. Whatever the bytes, a read ends
+// without a crash, a hang or growing memory, and decoded text is UTF-8 without NUL
+// bytes.
 #include "Id3v2Tag.h"
 #include "TagFile.h"
 #include "TagText.h"
@@ -45,6 +46,14 @@ void CheckText(const TTagText& text)
 }
 
 } // namespace
+
+// The version 2 tag reader is a module of its own: loaded before the first input, its
+// coverage counts from the first input on.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    PrepareTagSource(TTagSource::V2);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
