@@ -63,10 +63,10 @@ void WriteError(std::string_view text)
 // standard input. Empty when there is none to ask on.
 std::optional<bool> AskOnTerminal(const std::string& question)
 {
-    int in = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const TFileHandle tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    int in = tty.Fd();
     int out = in;
-    const bool own = in >= 0;
-    if (!own) {
+    if (!tty.Valid()) {
         if (::isatty(STDIN_FILENO) != 1)
             return std::nullopt;
         in = STDIN_FILENO;
@@ -90,8 +90,6 @@ std::optional<bool> AskOnTerminal(const std::string& question)
     }
     if (!ended)
         WriteAllTo(out, "\n");
-    if (own)
-        ::close(in);
     return ended && IsYesAnswer(answer);
 }
 

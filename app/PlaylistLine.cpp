@@ -34,11 +34,6 @@ bool IsMissing(int error)
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // "E:\…", "E:/…" and "\\server\share\…" name places on another system; turning
 // their separators round would name a file here that the line never meant.
 bool NamesAnotherSystem(std::string_view name)
@@ -49,17 +44,6 @@ bool NamesAnotherSystem(std::string_view name)
 }
 
 enum class TUrlForm { NotUrl, File, Malformed, Foreign };
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // A line "scheme://…" is a URL; only the local file URLs name a file here.
 TUrlForm ParseUrl(const std::string& line, std::string& path)
@@ -87,8 +71,8 @@ TUrlForm ParseUrl(const std::string& line, std::string& path)
             path += line[i];
             continue;
         }
-        const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(line[i + 2]) : -1;
+        const int high = i + 2 < line.size() ? HexDigitValue(line[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(line[i + 2]) : -1;
         if (low < 0)
             return TUrlForm::Malformed;
         const char byte = static_cast<char>(high * 16 + low);

@@ -2,6 +2,7 @@
 
 #include "ini/IniFiles.h"
 #include "ini/Registry.h"
+#include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
 
 #include <algorithm>
@@ -9,16 +10,6 @@
 #include <utility>
 
 namespace {
-
-bool SameKey(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
 
 std::string Cut(std::string_view value)
 {
@@ -34,7 +25,7 @@ TPairs MergeKeys(const TPairs& read)
     for (const auto& [key, value] : read) {
         const std::string_view name = key;
         const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& pair) {
-            return SameKey(pair.first, name);
+            return SameText(pair.first, name);
         });
         if (value.empty()) {
             if (same != merged.end())

@@ -1,6 +1,7 @@
 #include "core/TextSyntax.h"
 
 #include "core/TextForm.h"
+#include "rtl/AsciiText.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,26 +16,11 @@ constexpr std::size_t MaxNumberLength = 64;
 
 bool IsAlpha(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
+    return IsAsciiLetter(c) || c == '_';
 }
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -79,14 +65,10 @@ std::string SpellFloat(double value)
 
 std::string HexDigits(const std::string& bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
+    for (char ch : bytes)
+        AppendHexByte(out, static_cast<unsigned char>(ch), THexCase::Upper);
     return out;
 }
 
@@ -116,7 +98,7 @@ void TFormLexer::Next()
     char c = FText[FPos];
     if (IsAlpha(c)) {
         std::size_t start = FPos;
-        while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsDigit(FText[FPos])))
+        while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsAsciiDigit(FText[FPos])))
             ++FPos;
         FKind = TFormToken::Ident;
         FValue.assign(FText, start, FPos - start);
@@ -126,7 +108,7 @@ void TFormLexer::Next()
         ReadString();
         return;
     }
-    if (IsDigit(c) || ((c == '-' || c == '+') && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1]))) {
+    if (IsAsciiDigit(c) || ((c == '-' || c == '+') && FPos + 1 < FText.size() && IsAsciiDigit(FText[FPos + 1]))) {
         ReadNumber();
         return;
     }
@@ -164,7 +146,7 @@ void TFormLexer::ReadString()
             ++FPos;
             std::size_t start = FPos;
             unsigned code = 0;
-            while (FPos < FText.size() && IsDigit(FText[FPos])) {
+            while (FPos < FText.size() && IsAsciiDigit(FText[FPos])) {
                 code = code * 10 + static_cast<unsigned>(FText[FPos] - '0');
                 if (code > 255)
                     throw EReadError(FLine, "Invalid character code");
@@ -185,22 +167,22 @@ void TFormLexer::ReadNumber()
     if (FText[FPos] == '-' || FText[FPos] == '+')
         ++FPos;
     bool isFloat = false;
-    while (FPos < FText.size() && IsDigit(FText[FPos]))
+    while (FPos < FText.size() && IsAsciiDigit(FText[FPos]))
         ++FPos;
-    if (FPos + 1 < FText.size() && FText[FPos] == '.' && IsDigit(FText[FPos + 1])) {
+    if (FPos + 1 < FText.size() && FText[FPos] == '.' && IsAsciiDigit(FText[FPos + 1])) {
         isFloat = true;
         ++FPos;
-        while (FPos < FText.size() && IsDigit(FText[FPos]))
+        while (FPos < FText.size() && IsAsciiDigit(FText[FPos]))
             ++FPos;
     }
     if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
         std::size_t e = FPos + 1;
         if (e < FText.size() && (FText[e] == '-' || FText[e] == '+'))
             ++e;
-        if (e < FText.size() && IsDigit(FText[e])) {
+        if (e < FText.size() && IsAsciiDigit(FText[e])) {
             isFloat = true;
             FPos = e;
-            while (FPos < FText.size() && IsDigit(FText[FPos]))
+            while (FPos < FText.size() && IsAsciiDigit(FText[FPos]))
                 ++FPos;
         }
     }
@@ -234,7 +216,7 @@ std::string TFormLexer::ReadBinary()
         char c = FText[FPos++];
         if (c == '}')
             break;
-        int v = HexValue(c);
+        int v = HexDigitValue(c);
         if (v < 0)
             throw EReadError(FLine, "Invalid binary value");
         if (high < 0) {

@@ -51,12 +51,12 @@ bool IsValidIdent(const std::string& name)
     if (name.empty())
         return false;
     auto alpha = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        return IsAsciiLetter(c) || c == '_';
     };
     if (!alpha(name[0]))
         return false;
     return std::all_of(name.begin() + 1, name.end(), [&](char c) {
-        return alpha(c) || (c >= '0' && c <= '9');
+        return alpha(c) || IsAsciiDigit(c);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "forms/Controls.h"
 #include "forms/Forms.h"
 #include "forms/Peers.h"
+#include "rtl/AsciiText.h"
 
 #include <cstdio>
 #include <string>
@@ -33,13 +34,8 @@ std::string TitleFromExeName(std::string_view exeName)
     std::string_view name = slash == std::string_view::npos ? exeName : exeName.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     std::string title(name);
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        char& c = title[i];
-        if (i == 0 && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (i > 0 && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (std::size_t i = 0; i < title.size(); ++i)
+        title[i] = i == 0 ? UpperAscii(title[i]) : LowerAscii(title[i]);
     return title;
 }
 

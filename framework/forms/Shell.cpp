@@ -1,6 +1,7 @@
 #include "forms/Shell.h"
 
 #include "forms/Application.h"
+#include "rtl/AsciiText.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -20,24 +21,21 @@ constexpr int PollMilliseconds = 10;
 
 bool IsSchemeChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
 std::string PercentEncodedPath(std::string_view path)
 {
-    static const char Hex[] = "0123456789ABCDEF";
     std::string encoded;
     for (const char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
+        const bool plain =
+            IsAsciiLetter(ch) || IsAsciiDigit(ch) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             encoded += ch;
         } else {
             encoded += '%';
-            encoded += Hex[c >> 4];
-            encoded += Hex[c & 15];
+            AppendHexByte(encoded, c, THexCase::Upper);
         }
     }
     return encoded;
@@ -112,18 +110,13 @@ bool IsShellLink(const std::string& target)
     const std::size_t colon = target.find(':');
     if (colon == std::string::npos || colon < 2)
         return false;
-    const char first = target[0];
-    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+    if (!IsAsciiLetter(target[0]))
         return false;
     for (std::size_t i = 1; i < colon; ++i) {
         if (!IsSchemeChar(target[i]))
             return false;
     }
-    static const char Mail[] = "mailto";
-    bool mail = colon == 6;
-    for (std::size_t i = 0; mail && i < colon; ++i)
-        mail = (target[i] | 0x20) == Mail[i];
-    return mail || target.compare(colon, 3, "://") == 0;
+    return SameText(std::string_view(target).substr(0, colon), "mailto") || target.compare(colon, 3, "://") == 0;
 }
 
 std::string ShellTargetUrl(const std::string& target)

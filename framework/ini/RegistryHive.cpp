@@ -16,14 +16,6 @@ bool IsBelow(std::string_view path, std::string_view parent)
            SameText(path.substr(0, parent.size()), parent);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = LowerAscii(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // Reads a quoted text whose opening quote is already taken; stops after the closing
 // quote, or at the end of a line whose closing quote is missing.
 std::string Unescape(std::string_view& text)
@@ -61,7 +53,7 @@ std::optional<std::string> ParseHexBytes(std::string_view text)
             return std::nullopt;
         int value = 0;
         for (const char c : item) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return std::nullopt;
             value = value * 16 + digit;
@@ -77,14 +69,11 @@ std::optional<std::string> ParseHexBytes(std::string_view text)
 
 std::string HexBytes(std::string_view bytes)
 {
-    static constexpr char Digits[] = "0123456789abcdef";
     std::string text;
     for (const char c : bytes) {
         if (!text.empty())
             text += ',';
-        const auto byte = static_cast<unsigned char>(c);
-        text += Digits[byte >> 4];
-        text += Digits[byte & 15];
+        AppendHexByte(text, static_cast<unsigned char>(c), THexCase::Lower);
     }
     return text;
 }
@@ -103,7 +92,7 @@ std::optional<TRegValue> ParseData(std::string_view data)
             return std::nullopt;
         std::uint32_t number = 0;
         for (const char c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return std::nullopt;
             number = number * 16 + static_cast<std::uint32_t>(digit);
@@ -121,7 +110,7 @@ std::optional<TRegValue> ParseData(std::string_view data)
         // Up to eight digits: a type is a 32-bit number, which an int cannot count up to.
         std::uint32_t number = 0;
         for (const char c : data.substr(4, close - 4)) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return std::nullopt;
             number = number * 16 + static_cast<std::uint32_t>(digit);

@@ -18,7 +18,35 @@ std::string_view Trim(std::string_view text, std::string_view blanks = SpacesAnd
 std::string_view TrimControls(std::string_view text);
 std::string_view TrimControlsLeft(std::string_view text);
 
-// "A".."Z" become "a".."z"; every other byte stays.
-char LowerAscii(char c);
+// "A".."Z" become "a".."z", and the other way; every other byte stays.
+constexpr char LowerAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char UpperAscii(char c) noexcept
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Equal but for the case of ASCII letters.
 bool SameText(std::string_view a, std::string_view b);
+
+constexpr bool IsAsciiLetter(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool IsAsciiDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+// The value of a hex digit of either case, or -1 for any other byte.
+constexpr int HexDigitValue(char c) noexcept
+{
+    if (IsAsciiDigit(c))
+        return c - '0';
+    c = LowerAscii(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+enum class THexCase { Lower, Upper };
+// Appends the byte as two hex digits.
+void AppendHexByte(std::string& out, unsigned char byte, THexCase letters);

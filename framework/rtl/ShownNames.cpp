@@ -1,5 +1,6 @@
 #include "rtl/ShownNames.h"
 
+#include "rtl/AsciiText.h"
 #include "rtl/Utf8.h"
 
 #include <climits>
@@ -10,10 +11,8 @@ constexpr std::string_view Ellipsis = "…";
 
 void AppendEscaped(std::string& out, unsigned char byte)
 {
-    constexpr char Digits[] = "0123456789abcdef";
     out += "\\x";
-    out += Digits[byte >> 4];
-    out += Digits[byte & 0xF];
+    AppendHexByte(out, byte, THexCase::Lower);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "rtl/Utf8.h"
 
+#include "rtl/AsciiText.h"
+
 #include <cwctype>
 
 #include <locale.h>
@@ -196,7 +198,7 @@ std::string FoldCase(std::string_view text)
     for (std::size_t pos = 0; pos < text.size();) {
         const unsigned char lead = Byte(text, pos);
         if (lead < 0x80) {
-            key += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            key += LowerAscii(static_cast<char>(lead));
             ++pos;
             continue;
         }
