@@ -219,8 +219,10 @@ bool Render(std::string& out, const TDirective& directive, TDirectiveReader& rea
     }
 
     const std::size_t width = static_cast<std::size_t>(directive.Width);
-    // Counting characters costs a pass over the text; without a width nothing needs it.
-    const std::size_t length = width == 0 ? 0 : args.CountCharacters ? Utf8CharCount(body) : body.size();
+    // Counting characters costs a pass over the text; without a width nothing needs it,
+    // and a number's digits are one byte each.
+    const bool countCharacters = args.CountCharacters && counter != ArgNumber;
+    const std::size_t length = width == 0 ? 0 : countCharacters ? Utf8CharCount(body) : body.size();
     const std::size_t padding = width > length ? width - length : 0;
     if (body.size() + padding > MaxLineLength - out.size())
         return false;

@@ -2,8 +2,8 @@
 
 #include "rtl/Utf8.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <iconv.h>
 
@@ -31,7 +31,14 @@ void Reset(iconv_t descriptor)
 
 void NulsToSpaces(std::string& text) noexcept
 {
-    std::replace(text.begin(), text.end(), '\0', ' ');
+    // Most fields hold no NUL at all, and a padded one holds them from its first on.
+    const auto first = static_cast<char*>(std::memchr(text.data(), '\0', text.size()));
+    if (first == nullptr)
+        return;
+    for (char* p = first; p != text.data() + text.size(); ++p) {
+        if (*p == '\0')
+            *p = ' ';
+    }
 }
 
 TCharsetDecoder::TCharsetDecoder(const std::string& charset) : FDescriptor(nullptr)

@@ -1,4 +1,5 @@
-// The whole command line on a corpus of 20 000 small tagged files: the built program
+// The whole command line on a corpus of small tagged files (20 000 unless
+// --files=N says how many; --jobs=N hands the program its --jobs): the built program
 // run as a process, `pendrel -q -y -o out.txt list.m3u`, against the least any
 // program must do for the same tags (open, seek to the end, read, close each listed
 // file) and against a common tag tool printing the same fields with a format, when
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,7 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CorpusFiles = 20000;
+int CorpusFiles = 20000;
+std::string PendrelJobs; // empty: the program's default
 constexpr std::size_t AudioBytes = 2048;
 
 class TCorpus {
@@ -67,6 +70,16 @@ std::string PendrelBinary()
     if (const char* named = std::getenv("PENDREL_BINARY"); named && *named)
         return named;
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pendrel").string();
+}
+
+// The program's run of one playlist into one output, with nothing asked or shown.
+std::vector<std::string> PendrelCommand(const std::string& output, const std::string& playlist)
+{
+    std::vector<std::string> command = {PendrelBinary(), "-q", "-y"};
+    if (!PendrelJobs.empty())
+        command.insert(command.end(), {"--jobs", PendrelJobs});
+    command.insert(command.end(), {"-o", output, playlist});
+    return command;
 }
 
 std::string FindOnPath(const std::string& program)
@@ -112,10 +125,10 @@ int RunProcess(const std::vector<std::string>& argv, const fs::path& stdoutPath)
 
 void PendrelRun(benchmark::State& state)
 {
-    const std::string binary = PendrelBinary();
+    const std::vector<std::string> command = PendrelCommand("out.txt", "list.m3u");
     const fs::path root = Corpus().Root;
     for (auto _ : state) {
-        if (RunProcess({binary, "-q", "-y", "-o", "out.txt", "list.m3u"}, root / "stdout.txt") != 0) {
+        if (RunProcess(command, root / "stdout.txt") != 0) {
             state.SkipWithError("pendrel failed");
             return;
         }
@@ -157,13 +170,13 @@ void MinimalLoop(benchmark::State& state)
 // iterations' ratios.
 void PairedRatio(benchmark::State& state)
 {
-    const std::string binary = PendrelBinary();
+    const std::vector<std::string> command = PendrelCommand("out.txt", "list.m3u");
     std::vector<double> ratios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadTagsMinimally());
         const auto middle = std::chrono::steady_clock::now();
-        if (RunProcess({binary, "-q", "-y", "-o", "out.txt", "list.m3u"}, Corpus().Root / "stdout.txt") != 0) {
+        if (RunProcess(command, Corpus().Root / "stdout.txt") != 0) {
             state.SkipWithError("pendrel failed");
             return;
         }
@@ -195,9 +208,9 @@ void TagTool(benchmark::State& state)
 // The program's start and end around an empty playlist: loading, the settings read.
 void PendrelStart(benchmark::State& state)
 {
-    const std::string binary = PendrelBinary();
+    const std::vector<std::string> command = PendrelCommand("empty.txt", "empty.m3u");
     for (auto _ : state) {
-        if (RunProcess({binary, "-q", "-y", "-o", "empty.txt", "empty.m3u"}, Corpus().Root / "stdout.txt") != 0) {
+        if (RunProcess(command, Corpus().Root / "stdout.txt") != 0) {
             state.SkipWithError("pendrel failed");
             return;
         }
@@ -252,6 +265,7 @@ public:
             if (a && b && *b > 0)
                 std::printf("%s / %s = %.2f\n", name, base, *a / *b);
         };
+        std::printf("%d files, --jobs %s\n", CorpusFiles, PendrelJobs.empty() ? "(default)" : PendrelJobs.c_str());
         ratio("PendrelRun", "MinimalLoop");
         if (FPairedRatio > 0)
             std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f\n", FPairedRatio);
@@ -273,8 +287,29 @@ private:
 
 } // namespace
 
+// Takes --files=N and --jobs=N out of the arguments, leaving the benchmark
+// library's own.
+void TakeOwnArguments(int& argc, char** argv)
+{
+    constexpr std::string_view Files = "--files=";
+    constexpr std::string_view Jobs = "--jobs=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with(Files))
+            CorpusFiles = std::max(1, std::atoi(argv[i] + Files.size()));
+        else if (arg.starts_with(Jobs))
+            PendrelJobs = arg.substr(Jobs.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
+
 int main(int argc, char** argv)
 {
+    TakeOwnArguments(argc, argv);
     TRatioReporter reporter;
     // The corpus is made before the first timing, not inside it.
     if (RunBenchmarks(argc, argv, reporter, [] {

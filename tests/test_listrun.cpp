@@ -168,6 +168,47 @@ TEST_F(ListRun, SecondOfThreeUntaggedGivesLinesOneAndTwo)
                                                      "gauge off", "wait off"}));
 }
 
+TEST_F(ListRun, LinesAreGivenOnlyTheFieldsAndPathTheHostShows)
+{
+    // Lines as "number|title|artist|full path", whatever the host says it shows.
+    class TShowingHost : public TFakeHost {
+    public:
+        TTagArgSet Shown = AllTagArgs;
+        TTagArgSet LineArgs() override { return Shown; }
+        void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath,
+                          std::string& line) override
+        {
+            line = std::to_string(number) + "|" + std::string(Trim(tag.Title)) + "|" + std::string(Trim(tag.Artist)) +
+                   "|" + std::string(fullPath);
+        }
+    };
+    WritePlaylist(Host.Input, {Tagged("a.mp3"), Tagged("b.mp3")});
+    struct Case {
+        TTagArgSet shown;
+        std::string output;
+    };
+    const Case cases[] = {
+        {TagArgBit(ArgTitle), "1|a.mp3||\r\n2|b.mp3||\r\n"},
+        {TagArgBit(ArgArtist) | TagArgBit(ArgFolder),
+         "1||Artist|" + Dir / "a.mp3" + "\r\n2||Artist|" + Dir / "b.mp3" + "\r\n"},
+        {0, "1|||\r\n2|||\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const int jobs : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.shown << " on " << jobs);
+            TShowingHost host;
+            host.Shown = c.shown;
+            host.Input = Host.Input;
+            host.Output = Host.Output;
+            host.Answers = {IDYES};
+            TListRunOptions options;
+            options.Jobs = jobs;
+            EXPECT_TRUE(RunList(host, options).Completed);
+            EXPECT_EQ(Output(), c.output);
+        }
+    }
+}
+
 TEST_F(ListRun, ExtensionCompletion)
 {
     ASSERT_EQ(::mkdir((Dir / "music.old").c_str(), 0755), 0);

@@ -2,6 +2,8 @@
 
 #include "rtl/AsciiText.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 #include <locale.h>
@@ -62,6 +64,23 @@ std::size_t MatchingBytes(std::string_view text, std::size_t pos, const TLead& l
     return n;
 }
 
+// The length of the run of ASCII bytes from pos, found eight bytes at a time and
+// counted up to the first word that holds a byte of 128 or more: tag fields and
+// names are mostly ASCII.
+std::size_t AsciiWords(std::string_view text, std::size_t pos) noexcept
+{
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    const std::size_t start = pos;
+    std::uint64_t word;
+    while (text.size() - pos >= sizeof word) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        if ((word & HighBits) != 0)
+            break;
+        pos += sizeof word;
+    }
+    return pos - start;
+}
+
 std::size_t CharOrByte(std::string_view text, std::size_t pos) noexcept
 {
     const std::size_t length = Utf8CharLength(text, pos);
@@ -86,6 +105,9 @@ bool IsValidUtf8(std::string_view text) noexcept
     std::size_t pos = 0;
     while (pos < text.size()) {
         // Runs of ASCII are the common case and need no lead-byte table.
+        pos += AsciiWords(text, pos);
+        if (pos == text.size())
+            break;
         if (Byte(text, pos) < 0x80) {
             ++pos;
             continue;
