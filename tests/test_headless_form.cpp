@@ -220,6 +220,24 @@ TEST(FormIdentity, OnlyAClassThatDeclaresItsOwnIdentityIsRegisteredOrCreated)
     const TPersistent& asRoot = form;
     EXPECT_EQ(asRoot.ClassName(), "TProbeForm");
     EXPECT_EQ(TProbeForm::StaticClass().Parent(), &TForm::StaticClass());
+
+    // Made with new all the same, it is never written or stored under its base's name.
+    TUndeclaredForm undeclared(nullptr);
+    const std::string refusal = "Class (anonymous namespace)::TUndeclaredForm declares no identity of its own";
+    for (const std::function<void()>& write :
+         std::initializer_list<std::function<void()>>{[&] {
+                                                          undeclared.ClassName();
+                                                      },
+                                                      [&] {
+                                                          WriteComponentText(&undeclared);
+                                                      }}) {
+        try {
+            write();
+            ADD_FAILURE() << "written as " << undeclared.ClassType().Name();
+        } catch (const EClassNotFound& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+    }
 }
 
 TEST_F(HeadlessForm, BuildsTheTreeAndBindsTheEvents)

@@ -80,6 +80,12 @@ void TAutoObjectStore::SetStoredProp(TStrings* value)
 
 // ---- TAutoObjectsStore
 
+const TClassInfo& TAutoObjectsStore::StaticClass()
+{
+    static const TClassInfo info = TClassBuilder<TAutoObjectsStore>().Build();
+    return info;
+}
+
 TAutoObjectsStore::TAutoObjectsStore(TAutoPropertiesStore* store)
     : TCollection(TAutoObjectStore::StaticClass()), FStore(store)
 {

@@ -52,6 +52,8 @@ private:
 };
 
 class TAutoObjectsStore : public TCollection {
+    PUBLISHED_CLASS(TAutoObjectsStore, TCollection);
+
 public:
     explicit TAutoObjectsStore(TAutoPropertiesStore* store);
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 template <class T>
@@ -36,6 +37,7 @@ public:
     TClassBuilder() : TClassBuilder(T::PublishedName) {}
     explicit TClassBuilder(std::string name) : FInfo(std::move(name), ParentInfo())
     {
+        FInfo.FType = &typeid(T);
         if constexpr (!std::is_abstract_v<T>) {
             if constexpr (std::is_constructible_v<T, TComponent*>) {
                 FInfo.FFactory = [](TPersistent* owner) -> TPersistent* {

@@ -13,7 +13,8 @@
 // class it names. A class that leaves the declaration out would otherwise answer with
 // its base's identity, and a form would save under its base's section: such a class
 // fails ClassDeclaresIdentity, so registering it, creating it as a form or building a
-// class table for it does not compile.
+// class table for it does not compile; an object of it made with new all the same is
+// refused where it would be written or stored (TPersistent::ClassName).
 //
 // The macro leaves the class body in its public part.
 

@@ -3,12 +3,25 @@
 #include "core/ClassBuilder.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
 [[noreturn]] void IndexError(int index)
 {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+// The class's name as the source spells it, for a message to its developer.
+std::string TypeName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 } // namespace
@@ -24,6 +37,14 @@ const TClassInfo& TPersistent::StaticClass()
 const TClassInfo& TPersistent::ClassType() const
 {
     return StaticClass();
+}
+
+const std::string& TPersistent::ClassName() const
+{
+    const TClassInfo& info = ClassType();
+    if (info.Type() != typeid(*this))
+        throw EClassNotFound("Class " + TypeName(typeid(*this)) + " declares no identity of its own");
+    return info.Name();
 }
 
 void TPersistent::Assign(TPersistent* source)

@@ -72,7 +72,10 @@ public:
     static constexpr const char* PublishedName = "TPersistent";
     static const TClassInfo& StaticClass();
     virtual const TClassInfo& ClassType() const;
-    const std::string& ClassName() const { return ClassType().Name(); }
+    // The name the object is written and stored under. EClassNotFound "Class X
+    // declares no identity of its own" for an object of a class that left out its
+    // PUBLISHED_CLASS declaration and would otherwise go under its base's name.
+    const std::string& ClassName() const;
     bool InheritsFrom(const TClassInfo& info) const { return ClassType().InheritsFrom(info); }
     bool InheritsFrom(const std::string& className) const { return ClassType().InheritsFrom(className); }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class TPersistent;
@@ -148,6 +149,8 @@ public:
     const std::string& Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
     TFactory Factory() const { return FFactory; }
+    // The C++ class the table was built for.
+    const std::type_info& Type() const { return *FType; }
     bool InheritsFrom(const TClassInfo& other) const;
     bool InheritsFrom(const std::string& className) const; // without regard to case
 
@@ -167,6 +170,7 @@ private:
 
     std::string FName;
     const TClassInfo* FParent;
+    const std::type_info* FType = nullptr;
     TFactory FFactory = nullptr;
     std::vector<std::shared_ptr<TPropInfo>> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
