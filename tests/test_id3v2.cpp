@@ -241,3 +241,37 @@ TEST_F(Id3v2, TheRunNumbersTheFilesWhoseChosenTagExists)
         EXPECT_EQ(ReadFileBytes(Dir / "out.txt"), expected);
     }
 }
+
+// Reader threads call the tag reader module at once: their list is the serial run's.
+TEST_F(Id3v2, ReaderThreadsReadVersionTwoTagsAsTheSerialRunDoes)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) {
+        const std::string name = std::to_string(i) + ".mp3";
+        const std::string title = "Заголовок " + std::to_string(i);
+        WriteFileBytes(Dir / name, i % 3 == 0 ? Id3v2Tag(4, {Id3v2Frame(4, "TIT2", TextBody(Id3Utf8, title))}) + Audio
+                                   : i % 3 == 1
+                                       ? Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Utf16, Utf16WithBom(title))),
+                                                      Compressed23("TPE1", TextBody(Id3Latin1, "Band"))}) +
+                                             Audio
+                                       : Audio + V1("v1 " + std::to_string(i)));
+        lines.push_back(name);
+    }
+    WritePlaylist(Dir / "list.m3u", lines);
+    std::string serial;
+    for (const int jobs : {1, 8}) {
+        TLinesHost host;
+        host.Input = Dir / "list.m3u";
+        host.Output = Dir / ("out" + std::to_string(jobs) + ".txt");
+        TListRunOptions options;
+        options.Settings.Tags = TTagSource::V2ThenV1;
+        options.Jobs = jobs;
+        EXPECT_TRUE(RunList(host, options).Completed);
+        const std::string list = ReadFileBytes(host.Output);
+        if (jobs == 1)
+            serial = list;
+        EXPECT_EQ(list, serial) << jobs;
+    }
+    EXPECT_NE(serial.find("120|v1 119"), std::string::npos) << serial;
+    EXPECT_NE(serial.find("118|Заголовок 117"), std::string::npos) << serial;
+}
