@@ -4,7 +4,9 @@
 // each iteration, in turns first, so that a busy machine slows both alike; the figure
 // is the median of the iterations' ratios (the goal: 2.5 or below). Memory: the peak
 // resident size (ru_maxrss, from wait4) of `pendrel --tags=v1 --jobs 1` over 1 000
-// and 100 000 listed files (the goal: 4 MiB or below at both).
+// and 100 000 listed files (the goal: 4 MiB or below at both), taken by a small
+// launcher (bench/baseline/PeakMemory.cpp): a child of this process would count this
+// process's pages as its own.
 //
 // The program is found beside this benchmark's build folder (../app/pendrel), or
 // where PENDREL_BINARY points; the baseline beside this benchmark. Settings come from
@@ -26,7 +28,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,6 @@ namespace {
 struct TChild {
     int Status = -1;
     double Seconds = 0;
-    long PeakKiB = 0; // ru_maxrss
 };
 
 const fs::path& ThisFolder()
@@ -58,10 +58,17 @@ std::string BaselineBinary()
     return (ThisFolder() / "pendrel_bench_empty_run").string();
 }
 
-// Runs argv in folder with its standard streams on /dev/null and the settings folder
-// an empty one; how it ended, how long it took, its peak memory. Spawned, not forked:
-// copying this process's tables would cost more than the start being measured.
-TChild RunChild(const std::vector<std::string>& argv, const std::string& folder, const std::string& config)
+std::string PeakBinary()
+{
+    return (ThisFolder() / "pendrel_bench_peak").string();
+}
+
+// Runs argv in folder with its standard streams on /dev/null (its output into
+// outputPath when given) and the settings folder an empty one; how it ended and how
+// long it took. Spawned, not forked: copying this process's tables would cost more
+// than the start being measured.
+TChild RunChild(const std::vector<std::string>& argv, const std::string& folder, const std::string& config,
+                const std::string& outputPath = {})
 {
     std::vector<std::string> copy = argv;
     std::vector<char*> args;
@@ -76,6 +83,8 @@ TChild RunChild(const std::vector<std::string>& argv, const std::string& folder,
     ::posix_spawn_file_actions_init(&actions);
     for (const int fd : {0, 1, 2})
         ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    if (!outputPath.empty())
+        ::posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     TChild child;
     const auto start = std::chrono::steady_clock::now();
@@ -85,11 +94,9 @@ TChild RunChild(const std::vector<std::string>& argv, const std::string& folder,
     if (spawned != 0)
         return child;
     int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     child.Seconds = Seconds(std::chrono::steady_clock::now() - start);
     child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    child.PeakKiB = usage.ru_maxrss;
     return child;
 }
 
@@ -163,6 +170,24 @@ void StartUp(benchmark::State& state)
 }
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(201);
 
+// The peak resident size of argv in KiB, run in the corpus's folder; -1 when it failed.
+long PeakKiB(const std::vector<std::string>& argv, const TCorpus& corpus)
+{
+    std::vector<std::string> measured = {PeakBinary()};
+    measured.insert(measured.end(), argv.begin(), argv.end());
+    const std::string report = corpus.Folder / "peak.txt";
+    if (RunChild(measured, corpus.Folder.Path(), corpus.Config(), report).Status != 0)
+        return -1;
+    long kib = -1;
+    int status = -1;
+    std::FILE* file = std::fopen(report.c_str(), "r");
+    if (file == nullptr)
+        return -1;
+    const bool read = std::fscanf(file, "%ld %d", &kib, &status) == 2;
+    std::fclose(file);
+    return read && status == 0 ? kib : -1;
+}
+
 void PeakMemory(benchmark::State& state)
 {
     const TCorpus& corpus = Corpus(static_cast<int>(state.range(0)));
@@ -170,17 +195,18 @@ void PeakMemory(benchmark::State& state)
                                               "out.txt",       "list.m3u"};
     long peak = 0;
     for (auto _ : state) {
-        const TChild run = RunChild(pendrel, corpus.Folder.Path(), corpus.Config());
-        if (run.Status != 0) {
+        const auto start = std::chrono::steady_clock::now();
+        const long kib = PeakKiB(pendrel, corpus);
+        if (kib < 0) {
             state.SkipWithError("pendrel failed");
             return;
         }
-        peak = std::max(peak, run.PeakKiB);
-        state.SetIterationTime(run.Seconds);
+        peak = std::max(peak, kib);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
     }
     state.counters["maxrss_KiB"] = static_cast<double>(peak);
-    state.counters["baseline_maxrss_KiB"] = static_cast<double>(
-        RunChild({BaselineBinary(), "list.m3u", "out.txt"}, corpus.Folder.Path(), corpus.Config()).PeakKiB);
+    state.counters["baseline_maxrss_KiB"] =
+        static_cast<double>(PeakKiB({BaselineBinary(), "list.m3u", "out.txt"}, corpus));
 }
 BENCHMARK(PeakMemory)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
