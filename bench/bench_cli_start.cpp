@@ -2,7 +2,8 @@
 // out.txt empty.m3u` against the least process that does the same (bench/baseline:
 // start, read the playlist, make the output, end), the two run one after the other in
 // each iteration, in turns first, so that a busy machine slows both alike; the figure
-// is the median of the iterations' ratios (the goal: 2.5 or below). Memory: the peak
+// is the median of the iterations' ratios (the goal: 2.5 or below), of their times
+// and of their processor times (cpu_ratio, which waiting leaves out). Memory: the peak
 // resident size (ru_maxrss, from wait4) of `pendrel --tags=v1 --jobs 1` over 1 000
 // and 100 000 listed files (the goal: 4 MiB or below at both), taken by a small
 // launcher (bench/baseline/PeakMemory.cpp): a child of this process would count this
@@ -28,6 +29,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ namespace {
 struct TChild {
     int Status = -1;
     double Seconds = 0;
+    double CpuSeconds = 0; // user and system time: what waiting for the disk or a core leaves out
 };
 
 const fs::path& ThisFolder()
@@ -94,9 +97,14 @@ TChild RunChild(const std::vector<std::string>& argv, const std::string& folder,
     if (spawned != 0)
         return child;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     child.Seconds = Seconds(std::chrono::steady_clock::now() - start);
     child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    child.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return child;
 }
 
@@ -141,6 +149,7 @@ void StartUp(benchmark::State& state)
     const std::vector<std::string> pendrel = {PendrelBinary(), "-q", "-y", "-o", "out.txt", "list.m3u"};
     const std::vector<std::string> baseline = {BaselineBinary(), "list.m3u", "out.txt"};
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     std::vector<double> ours;
     std::vector<double> least;
     bool pendrelFirst = false;
@@ -160,11 +169,14 @@ void StartUp(benchmark::State& state)
             return;
         }
         ratios.push_back(a.Seconds / b.Seconds);
+        if (b.CpuSeconds > 0)
+            cpuRatios.push_back(a.CpuSeconds / b.CpuSeconds);
         ours.push_back(a.Seconds);
         least.push_back(b.Seconds);
         state.SetIterationTime(a.Seconds);
     }
     state.counters["ratio"] = Median(ratios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
     state.counters["pendrel_ms"] = Median(ours) * 1e3;
     state.counters["baseline_ms"] = Median(least) * 1e3;
 }

@@ -25,4 +25,4 @@ PENDREL_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl1-mesa-dev qt6-q
 # What the test suite needs besides.
 PENDREL_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth desktop-file-utils man-db dpkg-dev qt6-translations-l10n lintian appstream libc-l10n
-  clang-format)
+  clang-format zlib1g-dev)
