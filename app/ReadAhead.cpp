@@ -15,10 +15,17 @@ namespace {
 
 constexpr std::uint64_t StopBit = std::uint64_t{1} << 63;
 
-// About one warm item's read time (open, fstat, pread and close of a cached file, a
-// few microseconds): a wait shorter than that costs less spun than slept and woken,
-// a longer one is a cold disk or an idle stretch, where the core is better given up.
-constexpr auto SpinBudget = std::chrono::microseconds(4);
+// A reader waits for the consumer: about one warm item's read time (open, fstat,
+// pread and close of a cached file, a few microseconds). A shorter wait costs less
+// spun than slept and woken; a longer one is an idle stretch, where the core is
+// better given up, and the window keeps the consumer busy while the reader wakes.
+constexpr auto ReaderSpin = std::chrono::microseconds(4);
+// The consumer waits for a reader. It is the run's critical path, and waking it takes
+// far longer than an item's read on a busy machine (tens of microseconds, measured by
+// how often it slept: 100 000 files, 8 readers, spinning 4 us it slept 600 to 1 500
+// times, spinning 50 us 35 to 110 times). It spins that long only with a core of its
+// own, else a spinning consumer could keep the reader it waits for off its core.
+constexpr auto LongConsumerSpin = std::chrono::microseconds(50);
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free);
@@ -47,9 +54,9 @@ void CpuRelax() noexcept
 
 // Spins until ready() holds or the budget is spent; whether it holds.
 template <class TReady>
-bool SpinUntil(TReady ready) noexcept
+bool SpinUntil(std::chrono::nanoseconds budget, TReady ready) noexcept
 {
-    const auto until = std::chrono::steady_clock::now() + SpinBudget;
+    const auto until = std::chrono::steady_clock::now() + budget;
     for (;;) {
         for (int i = 0; i < 8; ++i) {
             if (ready())
@@ -102,6 +109,10 @@ TReadAheadBase::~TReadAheadBase()
 
 void TReadAheadBase::Start(int readers, const TReaderStart& start)
 {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    FConsumerSpin = readers < cores ? LongConsumerSpin : ReaderSpin;
     try {
         for (int i = 0; i < readers; ++i) {
             auto body = [this, i] {
@@ -152,11 +163,13 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
         published = FPublished.load(std::memory_order_acquire);
         return (published & StopBit) != 0 || claimed < published;
     };
-    // Woken from a sleep: wake one more sleeper if there is more to do, so that a
-    // wake's cost is spread over the readers instead of falling on the consumer.
+    // Woken from a sleep: wake the other sleepers if there is more to do. The
+    // consumer wakes one reader only, so that the cost of waking the others (a
+    // system call that grows with their number) falls on a reader, and they start
+    // two wake-ups after the consumer's call, not one after another.
     bool woken = false;
     for (;;) {
-        if (!ready() && !SpinUntil(ready)) {
+        if (!ready() && !SpinUntil(ReaderSpin, ready)) {
             // Counted before the last look, so that the consumer, publishing after
             // it, sees a sleeper; the word moves with every wake, so a wake between
             // the look and the sleep is not lost.
@@ -173,16 +186,18 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
         }
         if (published & StopBit)
             return;
-        // Fails when another reader, or the consumer at its turn, took it first.
-        if (!FClaimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_relaxed))
-            continue;
+        // Before claiming: a reader holding an item in a system call holds up the
+        // consumer.
         if (woken) {
             woken = false;
             if (claimed + 1 < published && FSleepers.load(std::memory_order_relaxed) > 0) {
                 FWake.fetch_add(1, std::memory_order_seq_cst);
-                FutexWake(FWake, 1);
+                FutexWake(FWake, INT_MAX);
             }
         }
+        // Fails when another reader, or the consumer at its turn, took it first.
+        if (!FClaimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_relaxed))
+            continue;
         const std::size_t slot = claimed % FWindow;
         const std::uint32_t done = DoneStamp(claimed);
         std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
@@ -220,7 +235,7 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     if (!force && claimed == FClaimedAtWake)
         return;
     FClaimedAtWake = claimed;
-    // One reader; it wakes the next when there is more for it.
+    // One reader; it wakes the others when there is more for them.
     FWake.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(FWake, 1);
 }
@@ -314,7 +329,7 @@ std::uint32_t TReadAheadBase::AwaitStamp(std::size_t slot, std::uint32_t done) n
 {
     std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
     std::uint32_t value = 0;
-    if (SpinUntil([&] {
+    if (SpinUntil(FConsumerSpin, [&] {
             value = stamp.load(std::memory_order_acquire);
             return (value & ~1u) == done;
         }))

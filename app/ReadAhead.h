@@ -27,6 +27,7 @@
 // come out unread, one at a time: the serial path. No reader outlives the object.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -56,8 +57,8 @@ enum class TFill {
 // item nobody works on. Either side spins for about one item's read time before it
 // sleeps on a futex, and whoever could wake it makes the wake's system call only
 // when the other side has said that it sleeps; sleeping readers are woken for a
-// batch of items, not for each, one by the consumer and each woken one waking the
-// next.
+// batch of items, not for each: one by the consumer, the others by the reader it
+// woke.
 class TReadAheadBase {
 public:
     TReadAheadBase(const TReadAheadBase&) = delete;
@@ -128,6 +129,7 @@ private:
     bool FSourceEnded = false;
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
+    std::chrono::nanoseconds FConsumerSpin{0};        // how long the consumer spins before it sleeps
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     std::vector<std::thread> FThreads;
