@@ -12,6 +12,7 @@
 // in the playlist's folder; the same line opens the same file twice; and nothing is
 // left open.
 #include "PlaylistLine.h"
+#include "rtl/AsciiText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -116,10 +117,7 @@ int LowestFreeDescriptor()
 bool IsUrl(std::string_view line)
 {
     const std::size_t colon = line.find("://");
-    const auto letter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
-    return colon != std::string_view::npos && colon > 0 && letter(line.front()) &&
+    return colon != std::string_view::npos && colon > 0 && IsAsciiLetter(line.front()) &&
            line.substr(0, colon).find_first_not_of(
                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") == std::string_view::npos;
 }
@@ -137,17 +135,6 @@ bool ClimbsOut(const std::string& slashed)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Whether every name the rest of the line could make (escapes decoded, "\" as "/")
 // stays inside the tree: a line that reaches the system's own files is no test of the
 // resolver, and opening a device (a watchdog, a tape) is not harmless. Counted by the
@@ -156,15 +143,12 @@ int HexValue(char c)
 // tree's absolute name.
 bool StaysInTree(std::string_view rest, bool underRoot)
 {
-    if (!underRoot && IsUrl(rest)) {
-        const std::string scheme(rest.substr(0, rest.find(':')));
-        return scheme.size() != 4 || (scheme[0] | 0x20) != 'f' || (scheme[1] | 0x20) != 'i' ||
-               (scheme[2] | 0x20) != 'l' || (scheme[3] | 0x20) != 'e';
-    }
+    if (!underRoot && IsUrl(rest))
+        return !SameText(rest.substr(0, rest.find(':')), "file");
     std::string name;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        const int high = rest[i] == '%' && i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
+        const int high = rest[i] == '%' && i + 2 < rest.size() ? HexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(rest[i + 2]) : -1;
         if (low >= 0) {
             name += static_cast<char>(high * 16 + low);
             i += 2;
