@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "rtl/AsciiText.h"
+
 #include <climits>
 #include <clocale>
 
@@ -66,11 +68,9 @@ const char* Tr(const char* text)
 
 bool IsYesAnswer(std::string_view answer)
 {
-    constexpr std::string_view Blanks = " \t\r";
-    const std::size_t first = answer.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
+    const std::string trimmed(Trim(answer, " \t\r"));
+    if (trimmed.empty())
         return false;
-    const std::string trimmed(answer.substr(first, answer.find_last_not_of(Blanks) - first + 1));
     // Translators: the answers taken as yes, as an extended regular expression:
     // the English keys and the ones the translated "(y/n)" offers.
     return Matches(::nl_langinfo(YESEXPR), trimmed) || Matches(Tr("^[yY]"), trimmed);

@@ -2,6 +2,7 @@
 
 #include "core/TypInfo.h"
 #include "ini/IniFiles.h"
+#include "rtl/AsciiText.h"
 
 #include <exception>
 
@@ -13,24 +14,9 @@ constexpr std::string_view AutoKeyword = "auto";
 constexpr std::string_view RawKeyword = "raw";
 constexpr std::string_view Utf8Charset = "UTF-8";
 
-bool Same(std::string_view a, std::string_view b)
-{
-    return SameText(std::string(a), std::string(b));
-}
-
-// Blanks around a value or around the parts of "v2, v1" are no part of it.
-std::string_view StripBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool ReadCharset(std::string_view text, std::string& charset, std::string& error)
 {
-    const std::string name(StripBlanks(text));
+    const std::string name(Trim(text));
     if (name.empty() || !IsKnownCharset(name)) {
         error = "unknown charset '" + name + "'";
         return false;
@@ -56,13 +42,14 @@ bool IsKnownCharset(const std::string& charset)
 
 bool ParseTagEncoding(std::string_view text, TTagEncoding& encoding, std::string& error)
 {
-    text = StripBlanks(text);
+    // Spaces and tabs around a value (here and in the parts of "v2, v1") are no part of it.
+    text = Trim(text);
     TTagEncoding parsed;
-    if (Same(text, AutoKeyword)) {
+    if (SameText(text, AutoKeyword)) {
         parsed.Mode = TTagEncodingMode::Auto;
-    } else if (Same(text, RawKeyword)) {
+    } else if (SameText(text, RawKeyword)) {
         parsed.Mode = TTagEncodingMode::Raw;
-    } else if (text.size() > AutoKeyword.size() && Same(text.substr(0, AutoKeyword.size()), AutoKeyword) &&
+    } else if (text.size() > AutoKeyword.size() && SameText(text.substr(0, AutoKeyword.size()), AutoKeyword) &&
                text[AutoKeyword.size()] == ':') {
         parsed.Mode = TTagEncodingMode::Auto;
         if (!ReadCharset(text.substr(AutoKeyword.size() + 1), parsed.Charset, error))
@@ -78,19 +65,19 @@ bool ParseTagEncoding(std::string_view text, TTagEncoding& encoding, std::string
 
 bool ParseTagSource(std::string_view text, TTagSource& source, std::string& error)
 {
-    const std::string_view stripped = StripBlanks(text);
+    const std::string_view stripped = Trim(text);
     const std::size_t comma = stripped.find(',');
-    const std::string_view first = StripBlanks(stripped.substr(0, comma));
+    const std::string_view first = Trim(stripped.substr(0, comma));
     const std::string_view second =
-        comma == std::string_view::npos ? std::string_view{} : StripBlanks(stripped.substr(comma + 1));
+        comma == std::string_view::npos ? std::string_view{} : Trim(stripped.substr(comma + 1));
     const bool single = comma == std::string_view::npos;
-    if (single && Same(first, "v1"))
+    if (single && SameText(first, "v1"))
         source = TTagSource::V1;
-    else if (single && Same(first, "v2"))
+    else if (single && SameText(first, "v2"))
         source = TTagSource::V2;
-    else if (!single && Same(first, "v2") && Same(second, "v1"))
+    else if (!single && SameText(first, "v2") && SameText(second, "v1"))
         source = TTagSource::V2ThenV1;
-    else if (!single && Same(first, "v1") && Same(second, "v2"))
+    else if (!single && SameText(first, "v1") && SameText(second, "v2"))
         source = TTagSource::V1ThenV2;
     else {
         error = "unknown tag source '" + std::string(stripped) + "' (v1, v2, v2,v1 or v1,v2)";
@@ -101,8 +88,8 @@ bool ParseTagSource(std::string_view text, TTagSource& source, std::string& erro
 
 bool ParseJobs(std::string_view text, int& jobs, std::string& error)
 {
-    const std::string_view stripped = StripBlanks(text);
-    if (Same(stripped, AutoKeyword)) {
+    const std::string_view stripped = Trim(text);
+    if (SameText(stripped, AutoKeyword)) {
         jobs = 0;
         return true;
     }
@@ -134,13 +121,13 @@ TRunOptions ReadRunOptions(const std::string& iniFileName, std::vector<std::stri
         };
         std::string error;
         const std::string encoding = file.ReadString(OptionsSection, TagEncodingKey, "");
-        if (!StripBlanks(encoding).empty() && !ParseTagEncoding(encoding, options.TagEncoding, error))
+        if (!Trim(encoding).empty() && !ParseTagEncoding(encoding, options.TagEncoding, error))
             warn(TagEncodingKey, error, AutoKeyword);
         const std::string tags = file.ReadString(OptionsSection, TagsKey, "");
-        if (!StripBlanks(tags).empty() && !ParseTagSource(tags, options.Tags, error))
+        if (!Trim(tags).empty() && !ParseTagSource(tags, options.Tags, error))
             warn(TagsKey, error, "v1");
         const std::string jobs = file.ReadString(OptionsSection, JobsKey, "");
-        if (!StripBlanks(jobs).empty() && !ParseJobs(jobs, options.Jobs, error))
+        if (!Trim(jobs).empty() && !ParseJobs(jobs, options.Jobs, error))
             warn(JobsKey, error, AutoKeyword);
     } catch (const std::exception& e) {
         // Options only refine the run; a settings file that cannot be looked at must

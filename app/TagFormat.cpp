@@ -1,11 +1,11 @@
 #include "TagFormat.h"
 
 #include "Utils.h"
+#include "rtl/AsciiText.h"
 #include "rtl/FileNames.h"
 #include "rtl/Utf8.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -29,22 +29,6 @@ std::string_view Field(std::string_view block, TFieldPlace place) noexcept
     return block.substr(offset, place.Length);
 }
 
-bool IsBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-// True when none of the eight bytes at p is above 32. Adding 95 to a byte of 0..127
-// sets its top bit exactly when it was above 32; a byte of 128 or more has the top bit
-// already (its carry can spill into the next byte, but the answer is "no" anyway).
-bool AllBlank(const char* p) noexcept
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (((word + Ones * (127 - ' ')) | word) & (Ones * 0x80)) == 0;
-}
-
 constexpr std::int32_t NotGiven = -1;
 constexpr std::int32_t MaxNumber = std::numeric_limits<std::int32_t>::max();
 constexpr int LastArg = TagArgCount - 1;
@@ -54,13 +38,8 @@ struct TDirective {
     bool LeftJustify = false;
     std::int32_t Width = 0;
     std::int32_t Precision = NotGiven;
-    unsigned char Type = 0;
+    char Type = 0;
 };
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 // Reads directives out of the format, resolving "*" against the arguments as it goes,
 // since a "*" moves the same counter that the type later reads.
@@ -116,7 +95,7 @@ public:
                 return false;
             directive.Precision = precision < 0 ? NotGiven : precision;
         }
-        directive.Type = static_cast<unsigned char>(FFormat[FPos++]);
+        directive.Type = FFormat[FPos++];
         return true;
     }
 
@@ -132,7 +111,7 @@ private:
             return TakeStar();
         }
         std::int32_t value = 0;
-        while (!AtEnd() && IsDigit(Peek())) {
+        while (!AtEnd() && IsAsciiDigit(Peek())) {
             const int digit = Peek() - '0';
             value = value > (MaxNumber - digit) / 10 ? MaxNumber : value * 10 + digit;
             ++FPos;
@@ -158,17 +137,12 @@ private:
     bool FNumberTaken = false;
 };
 
-unsigned char LowerAscii(unsigned char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 // Enough for a sign and fifteen digits of precision (an unsigned 32-bit number has ten).
 constexpr std::size_t IntegerBufferSize = 24;
 constexpr std::int32_t MaxIntegerPrecision = 15;
 
 // Writes the integer right-aligned into the end of buffer; returns the view of it.
-std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t value, unsigned char type,
+std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t value, char type,
                                std::int32_t precision) noexcept
 {
     const bool negative = type == 'd' && value < 0;
@@ -201,7 +175,7 @@ bool Render(std::string& out, const TDirective& directive, TDirectiveReader& rea
         return false;
     reader.Advance();
 
-    const unsigned char type = LowerAscii(directive.Type);
+    const char type = LowerAscii(directive.Type);
     char buffer[IntegerBufferSize];
     std::string_view body;
     if (counter == ArgNumber) {
@@ -290,22 +264,6 @@ TTagFields SplitTagBlock(std::string_view block) noexcept
     };
 }
 
-std::string_view Trim(std::string_view text) noexcept
-{
-    // Fields are mostly padding, so the padding is skipped eight bytes at a time.
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (end - begin >= sizeof(std::uint64_t) && AllBlank(text.data() + begin))
-        begin += sizeof(std::uint64_t);
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end - begin >= sizeof(std::uint64_t) && AllBlank(text.data() + end - sizeof(std::uint64_t)))
-        end -= sizeof(std::uint64_t);
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 void FormatLine(std::string_view format, const TTagArgs& args, std::string& line) noexcept
 {
     try {
@@ -367,7 +325,7 @@ std::string FormatFields(std::string_view format, const TTagFields& fields, std:
                          bool trim, bool countCharacters) noexcept
 {
     auto choose = [trim](std::string_view raw) {
-        return CondValue(trim, Trim(raw), raw);
+        return CondValue(trim, TrimControls(raw), raw);
     };
 
     TTagArgs args;
@@ -417,7 +375,7 @@ void TTagLineFormat::Build(const TTagText& tag, std::int32_t number, std::string
     args.CountCharacters = !tag.Raw;
     const auto put = [&](int index, std::string_view field) {
         if ((FArgs & TagArgBit(index)) != 0)
-            args.Texts[static_cast<std::size_t>(index)] = FTrim ? Trim(field) : field;
+            args.Texts[static_cast<std::size_t>(index)] = FTrim ? TrimControls(field) : field;
     };
     put(ArgArtist, tag.Artist);
     put(ArgTitle, tag.Title);

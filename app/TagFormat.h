@@ -74,10 +74,6 @@ struct TTagFields {
 
 TTagFields SplitTagBlock(std::string_view block) noexcept;
 
-// The text without the bytes 0..32 (NUL, control characters, space) at either end.
-// Bytes of 128 and above are kept; nothing inside is touched.
-std::string_view Trim(std::string_view text) noexcept;
-
 // The nine arguments of a line. Index 0 is the integer; 1..8 are texts, Texts[0] is
 // unused. Argument 6 is always empty for tag lines.
 enum TTagArgIndex : int {

@@ -3,6 +3,7 @@
 // against the C library's formatter is the figure that matters; the ratio is printed
 // at the end.
 #include "TagFormat.h"
+#include "rtl/AsciiText.h"
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -37,8 +38,8 @@ TTagArgs TrimmedArgs()
     const TTagFields fields = SplitTagBlock(Block);
     TTagArgs args;
     args.Number = 34;
-    args.Texts[ArgArtist] = Trim(fields.Artist);
-    args.Texts[ArgTitle] = Trim(fields.Title);
+    args.Texts[ArgArtist] = TrimControls(fields.Artist);
+    args.Texts[ArgTitle] = TrimControls(fields.Title);
     return args;
 }
 

@@ -4,6 +4,32 @@
 
 #include <string>
 
+// Tag fields are padded with NULs or spaces and skipped eight bytes at a time: runs
+// longer and shorter than eight at either end, and a byte of 128 or more among them.
+TEST(AsciiText, TrimControlsRemovesCodesUpToSpaceAtBothEndsOnly)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"", ""},
+        {"      ", ""},
+        {std::string("\0\t\x1f a  b \r\n\0", 11), "a  b"},
+        {"\x80x\xFF", "\x80x\xFF"},
+        {" ! ", "!"},
+        {"a" + std::string(25, ' '), "a"},
+        {std::string(17, ' ') + "a b" + std::string(9, ' '), "a b"},
+        {std::string(30, '\0'), ""},
+        {"\x80" + std::string(20, ' ') + "\xFF" + std::string(8, ' '), "\x80" + std::string(20, ' ') + "\xFF"},
+        {"\x21" + std::string(16, ' '), "\x21"},
+        {std::string(16, ' ') + "\x7F" + std::string(16, ' '), "\x7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(TrimControls(c.text), c.expected);
+    }
+}
+
 // The letter ranges end at '@' '[' '`' '{' and the digits at '/' ':'; bytes from 0x80
 // on (parts of UTF-8 sequences) are never letters, whatever their sign as a char.
 TEST(AsciiText, ClassesAndCaseStopAtTheEdgesOfTheirRanges)

@@ -3,6 +3,7 @@
 #include "TagFile.h"
 #include "TagText.h"
 #include "forms/MessageBox.h"
+#include "rtl/AsciiText.h"
 #include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(Id3v2, EachSourceOrderOverFilesWhoseVersionsDisagree)
         std::string fields;
         const bool tagged = Read(*c.file, c.source, "auto", fields);
         EXPECT_EQ(tagged, *c.title != '\0');
-        EXPECT_EQ(Trim(fields.substr(0, fields.find('|'))), c.title);
+        EXPECT_EQ(TrimControls(fields.substr(0, fields.find('|'))), c.title);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ListRun.h"
 #include "forms/MessageBox.h"
+#include "rtl/AsciiText.h"
 #include "rtl/FileRoutines.h"
 #include "support/ErrorMessages.h"
 #include "support/Mp3Fixture.h"
@@ -67,7 +68,7 @@ public:
     void SetStatusText(const std::string& text) override { Events.push_back("status " + text); }
     void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        line = std::to_string(number) + "|" + std::string(Trim(tag.Title)) + "|" + std::string(fullPath);
+        line = std::to_string(number) + "|" + std::string(TrimControls(tag.Title)) + "|" + std::string(fullPath);
     }
     bool ShellOpen(const std::string& absolutePath) override
     {

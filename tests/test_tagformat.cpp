@@ -185,30 +185,6 @@ TEST(TagFormat, SplitTagBlockCutsFixedFieldsAndKeepsWhatAShortBlockHas)
     EXPECT_EQ(SplitTagBlock(block + "XYZ").Comment, block.substr(94, 30));
 }
 
-TEST(TagFormat, TrimRemovesCodesUpToSpaceAtBothEndsOnly)
-{
-    const struct {
-        std::string text;
-        std::string expected;
-    } cases[] = {
-        {"", ""},
-        {"      ", ""},
-        {std::string("\0\t\x1f a  b \r\n\0", 11), "a  b"},
-        {"\x80x\xFF", "\x80x\xFF"},
-        {" ! ", "!"},
-        {"a" + Spaces(25), "a"},
-        {Spaces(17) + "a b" + Spaces(9), "a b"},
-        {std::string(30, '\0'), ""},
-        {"\x80" + Spaces(20) + "\xFF" + Spaces(8), "\x80" + Spaces(20) + "\xFF"},
-        {"\x21" + Spaces(16), "\x21"},
-        {Spaces(16) + "\x7F" + Spaces(16), "\x7F"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.text));
-        EXPECT_EQ(Trim(c.text), c.expected);
-    }
-}
-
 TEST(TagFormat, PathSplitsAtTheLastSlashOrBackslashOnly)
 {
     auto split = [](std::string_view path) {

@@ -1,12 +1,27 @@
 #include "rtl/AsciiText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-bool IsControlOrSpace(char c)
+bool IsControlOrSpace(char c) noexcept
 {
     return static_cast<unsigned char>(c) <= ' ';
+}
+
+constexpr std::size_t WordSize = sizeof(std::uint64_t);
+
+// True when none of the eight bytes at p is above 32. Adding 95 to a byte of 0..127
+// sets its top bit exactly when it was above 32; a byte of 128 or more has the top bit
+// already (its carry can spill into the next byte, but the answer is "no" anyway).
+bool AllControlsOrSpaces(const char* p) noexcept
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (((word + Ones * (127 - ' ')) | word) & (Ones * 0x80)) == 0;
 }
 
 } // namespace
@@ -28,18 +43,23 @@ std::string_view Trim(std::string_view text, std::string_view blanks)
     return TrimRight(TrimLeft(text, blanks), blanks);
 }
 
-std::string_view TrimControlsLeft(std::string_view text)
+// Tag fields are mostly padding, so the padding is skipped eight bytes at a time.
+std::string_view TrimControlsLeft(std::string_view text) noexcept
 {
     std::size_t start = 0;
+    while (text.size() - start >= WordSize && AllControlsOrSpaces(text.data() + start))
+        start += WordSize;
     while (start < text.size() && IsControlOrSpace(text[start]))
         ++start;
     return text.substr(start);
 }
 
-std::string_view TrimControls(std::string_view text)
+std::string_view TrimControls(std::string_view text) noexcept
 {
     text = TrimControlsLeft(text);
     std::size_t end = text.size();
+    while (end >= WordSize && AllControlsOrSpaces(text.data() + end - WordSize))
+        end -= WordSize;
     while (end > 0 && IsControlOrSpace(text[end - 1]))
         --end;
     return text.substr(0, end);

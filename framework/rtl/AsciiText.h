@@ -13,10 +13,11 @@ constexpr std::string_view SpacesAndTabs = " \t";
 std::string_view TrimLeft(std::string_view text, std::string_view blanks = SpacesAndTabs);
 std::string_view TrimRight(std::string_view text, std::string_view blanks = SpacesAndTabs);
 std::string_view Trim(std::string_view text, std::string_view blanks = SpacesAndTabs);
-// The same with every byte up to the space (control characters) as a blank, as the
-// property text form skips them.
-std::string_view TrimControls(std::string_view text);
-std::string_view TrimControlsLeft(std::string_view text);
+// The same with every byte up to the space (NUL, control characters, space) as a
+// blank, as the property text form skips them and as tag fields are padded. Bytes of
+// 128 and above are kept; nothing inside is touched.
+std::string_view TrimControls(std::string_view text) noexcept;
+std::string_view TrimControlsLeft(std::string_view text) noexcept;
 
 // "A".."Z" become "a".."z", and the other way; every other byte stays.
 constexpr char LowerAscii(char c) noexcept
