@@ -7,16 +7,11 @@
 
 namespace {
 
-char Fold(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string Upper(const std::string& s)
 {
     std::string r = s;
     for (char& c : r)
-        c = Fold(c);
+        c = UpperAscii(c);
     return r;
 }
 
