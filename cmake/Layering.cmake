@@ -43,7 +43,7 @@ set(pendrel_layer_forms ${CMAKE_SOURCE_DIR}/framework forms/*.h)
 set(pendrel_layer_qt ${CMAKE_SOURCE_DIR}/framework qt/*.h)
 set(pendrel_layer_formtexts ${CMAKE_SOURCE_DIR}/resources *.h)
 set(pendrel_layer_components ${CMAKE_SOURCE_DIR}/components *.h aprstore/*.h)
-set(pendrel_layer_app ${CMAKE_SOURCE_DIR}/app *.h)
+set(pendrel_layer_app ${CMAKE_SOURCE_DIR}/app *.h id3v2/*.h)
 set(pendrel_layers rtl core ini forms qt formtexts components app)
 
 # pendrel_check_includes(TARGET OWN SEES...): OWN is the layer whose headers TARGET
@@ -90,3 +90,5 @@ pendrel_check_includes(pendrel_formtexts formtexts rtl formtexts)
 pendrel_check_includes(pendrel_components components rtl core ini forms components)
 pendrel_check_includes(pendrel_app app rtl core ini forms formtexts components app)
 pendrel_check_includes(pendrel "" rtl core ini forms formtexts components app)
+# The tag reader module is TagLib's side of a plain interface: none of the program.
+pendrel_check_includes(pendrel_id3v2 "")
