@@ -286,6 +286,19 @@ TEST(FileWriter, FullDeviceIsDiskFull)
     }
 }
 
+TEST(FileRoutines, TryWriteAllGivesTheErrorAsAValue)
+{
+    TTempDir dir;
+    TFileHandle file(::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(TryWriteAll(file.Fd(), "all of it"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "out"), "all of it");
+    EXPECT_EQ(TryWriteAll(-1, "x"), EBADF);
+    const TFileHandle full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.Valid());
+    EXPECT_EQ(TryWriteAll(full.Fd(), "x"), ENOSPC);
+}
+
 TEST(FileRoutines, FolderThatCannotBeEnteredIsRefused)
 {
     TTempDir dir;

@@ -251,15 +251,9 @@ bool TAtomicFile::Write(std::string_view bytes)
         FError = EBADF;
         return false;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = write(FFile.Fd(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            FError = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = TryWriteAll(FFile.Fd(), bytes)) {
+        FError = error;
+        return false;
     }
     return true;
 }

@@ -203,19 +203,24 @@ void ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset)
         throw InOutErrorFromCode(ReadBeyondEndOfFile);
 }
 
-void WriteAll(int fd, std::string_view bytes)
+int TryWriteAll(int fd, std::string_view bytes) noexcept
 {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw InOutErrorFromErrno(errno);
-        }
-        if (put == 0)
-            throw InOutErrorFromCode(DiskFull);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+    return 0;
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    // ENOSPC is "Disk full", as a write that takes nothing is.
+    if (const int error = TryWriteAll(fd, bytes))
+        throw InOutErrorFromErrno(error);
 }
 
 std::string PhysicalFolderName(const std::string& name)

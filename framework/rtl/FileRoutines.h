@@ -98,6 +98,9 @@ void ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset);
 
 // Writes all bytes; a write that takes nothing raises "Disk full".
 void WriteAll(int fd, std::string_view bytes);
+// The same for callers that keep the error as a value: 0 once every byte is written,
+// else the failed write's errno (ENOSPC for a write that takes nothing).
+int TryWriteAll(int fd, std::string_view bytes) noexcept;
 
 // The current working folder; raises EInOutError when it cannot be told (it was
 // removed, for one).
