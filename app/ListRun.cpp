@@ -85,17 +85,16 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // Items in flight per reading thread: enough that a slow file (a cold disk) does not
 // leave the others idle, few enough that memory stays small.
 constexpr std::size_t ReadAheadPerJob = 32;
-// The default readers: two per core up to eight, one per core on two cores. Measured
-// with bench_readahead (warm cache, ratio of the run to the serial run, the bench at
-// nice -20 on a 15-core machine loaded by builds, load 11 to 17):
-//   2 cores (first 2): jobs 2 0.77 (20 000 files) and 0.85 (100 000); jobs 4 0.71
-//     and 0.79;
-//   4 cores: 100 000 files jobs 4 0.43, jobs 8 0.45, jobs 12 0.39; 20 000 files jobs
-//     4 0.66, jobs 8 0.55;
-//   15 cores: jobs 8 0.27 (20 000) and 0.45 (100 000), jobs 16 0.35 and 0.42.
-// Readers beyond the cores still gained while a reader waits in the kernel; more than
-// eight gained nothing measurable, warm or cold.
-constexpr int MaxDefaultJobs = 8;
+// The default readers: four per core, at most 32. Readers beyond the cores gain
+// while others wait in the kernel or for the disk, and sleep cheaply when they are
+// ahead. Measured with bench_readahead (ratio of the run to the serial run; the bench
+// at nice -20 on a 15-core machine loaded by other builds, load 15 to 20):
+//   2 cores, 20 000 files warm: jobs 2 1.15, jobs 4 0.74, jobs 8 0.62;
+//   4 cores, 100 000 files warm: jobs 4 0.53, jobs 8 0.41, jobs 16 0.36;
+//   15 cores, warm: 20 000 files jobs 8 0.52, 16 0.36, 32 0.36; 100 000 files jobs
+//     8 0.53, 16 0.41, 32 0.30;
+//   15 cores, 100 000 files cold: jobs 8 0.42, 16 0.32, 32 0.24.
+constexpr int MaxDefaultJobs = 32;
 
 // One playlist line and what reading its file gave. A reader closes the file
 // before it hands the item on: its descriptor means nothing to the run.
@@ -131,9 +130,7 @@ int DefaultJobs()
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    if (cores <= 2)
-        return cores;
-    return std::min(2 * cores, MaxDefaultJobs);
+    return cores <= 1 ? 1 : std::min(4 * cores, MaxDefaultJobs);
 }
 
 int TListRunHost::Message(const TRunMessage& message)

@@ -113,17 +113,27 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     CPU_ZERO(&cpus);
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     FConsumerSpin = readers < cores ? LongConsumerSpin : ReaderSpin;
+    FMaxReaders = std::max(readers, 0);
+    FStart = start;
+    FThreads.reserve(static_cast<std::size_t>(FMaxReaders));
+    if (FMaxReaders > 0)
+        AddReader();
+}
+
+void TReadAheadBase::AddReader() noexcept
+{
     try {
-        for (int i = 0; i < readers; ++i) {
-            auto body = [this, i] {
-                ReaderMain(i);
-            };
-            FThreads.push_back(start ? start(body) : std::thread(body));
-        }
+        const int reader = Readers();
+        auto body = [this, reader] {
+            ReaderMain(reader);
+        };
+        FThreads.push_back(FStart ? FStart(body) : std::thread(body));
     } catch (...) {
         // A thread that cannot be started (no memory, a process limit) leaves the run
-        // as it would be without readers; nothing has been published yet.
+        // as it would be without readers: those started end, each after the item it
+        // has, and the rest comes out unread.
         Stop();
+        FMaxReaders = 0;
     }
 }
 
@@ -155,6 +165,7 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 CloseOwnTable();
         }
     } closer{ownTable};
+    FRunning.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t claimed = 0;
     std::uint64_t published = 0;
     // Whether there is an item to claim, or the end; loads both counters.
@@ -301,6 +312,16 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
     if (!FThreads.empty()) {
         const std::uint32_t done = DoneStamp(FTurn);
         std::uint32_t value = FStamps[slot].Value.load(std::memory_order_acquire);
+        // Readers are started as the run finds them behind, one at a time once the
+        // last one runs: a short playlist is not kept waiting for threads it has no
+        // use for.
+        if ((value & ~1u) != done && Readers() < FMaxReaders && FRunning.load(std::memory_order_relaxed) == Readers()) {
+            AddReader();
+            if (FThreads.empty()) {
+                ++FTurn;
+                return true;
+            }
+        }
         // A read item stamped done was claimed: FClaimed is beyond it, no need to
         // look (a passed one is stamped from the start and may still be unclaimed).
         if ((value & ~1u) != done || FPassed[slot]) {

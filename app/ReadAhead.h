@@ -64,14 +64,15 @@ public:
     TReadAheadBase(const TReadAheadBase&) = delete;
     TReadAheadBase& operator=(const TReadAheadBase&) = delete;
 
-    // Readers actually running (0: serial).
+    // Readers started so far (0: serial).
     int Readers() const noexcept { return static_cast<int>(FThreads.size()); }
 
 protected:
     explicit TReadAheadBase(std::size_t window);
     ~TReadAheadBase();
 
-    // Starts up to readers threads; on a failed start stops those started, leaving
+    // Allows up to readers threads and starts the first; the others start as the
+    // consumer finds the readers behind. A failed start stops those started, leaving
     // the serial path.
     void Start(int readers, const TReaderStart& start);
     // Ends and joins every reader. Derived classes call it first in their destructor,
@@ -92,6 +93,8 @@ private:
     virtual bool Work(std::size_t slot, int reader) = 0;
 
     void ReaderMain(int reader) noexcept;
+    // Starts one more reader; on failure, stops them all.
+    void AddReader() noexcept;
     // Fills slots up to the window ahead of the turn.
     void TopUp();
     // Wakes sleeping readers when there is enough for them to do, or when force is
@@ -132,7 +135,11 @@ private:
     std::chrono::nanoseconds FConsumerSpin{0};        // how long the consumer spins before it sleeps
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
+    int FMaxReaders = 0;
+    TReaderStart FStart;
     std::vector<std::thread> FThreads;
+    // Readers that have started running.
+    alignas(64) std::atomic<int> FRunning{0};
 };
 
 // Items of one type, reused slot by slot (a string in an item keeps its capacity).

@@ -334,8 +334,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool many = CoreCount() >= 8;
-    Measure(corpus, 20000, {1, 0}, rounds, false, many ? "<= 0.35" : nullptr);
-    Measure(corpus, 100000, {1, 0}, rounds, false, many ? "<= 0.25" : nullptr);
+    Measure(corpus, 20000, {1, 0, 8}, rounds, false, many ? "<= 0.35" : nullptr);
+    Measure(corpus, 100000, {1, 0, 8}, rounds, false, many ? "<= 0.25" : nullptr);
     if (UseCores(4))
         Measure(corpus, 100000, {1, 0}, rounds, false, "<= 0.4");
     if (UseCores(2)) {
@@ -345,6 +345,6 @@ int main(int argc, char** argv)
     UseCores(0);
     MeasureExtended(corpus, 20000, rounds);
     if (!noCold && canDrop)
-        Measure(corpus, 100000, {1, 0, 16, 32}, 3, true, "<= 0.25");
+        Measure(corpus, 100000, {1, 0, 8, 16}, 3, true, "<= 0.25");
     return 0;
 }

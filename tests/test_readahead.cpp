@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
@@ -77,7 +78,8 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
                 item.ReadOn = std::this_thread::get_id();
                 return true;
             });
-        EXPECT_EQ(ahead.Readers(), c.readers);
+        // One reader at first, more as the run finds them behind.
+        EXPECT_EQ(ahead.Readers(), std::min(c.readers, 1));
         bool read = false;
         int expected = 0;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
@@ -97,6 +99,7 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
             source.Taken = expected + 1;
         }
         EXPECT_EQ(expected, 5000);
+        EXPECT_LE(ahead.Readers(), c.readers);
         EXPECT_LE(source.MostAhead, c.readers == 0 ? 1 : static_cast<int>(c.window));
         EXPECT_EQ(ahead.Next(read), nullptr);
     }
@@ -157,21 +160,20 @@ TEST(ReadAhead, SourceErrorComesAtItsPositionAndAnEndIsAskedAgainAtItsTurn)
 TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
 {
     std::atomic<int> running{0};
-    int starts = 0;
-    // Starts readers that count themselves while they run; the third start fails.
-    const auto counted = [&running](std::function<void()> body) {
-        return std::thread([&running, body = std::move(body)] {
-            ++running;
-            body();
-            --running;
-        });
+    // Starts readers that count themselves while they run; start number failing fails.
+    const auto starter = [&running](int& starts, int failing) -> TReaderStart {
+        return [&running, &starts, failing](std::function<void()> body) {
+            if (++starts == failing)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread([&running, body = std::move(body)] {
+                ++running;
+                body();
+                --running;
+            });
+        };
     };
     {
-        TReaderStart start = [&](std::function<void()> body) {
-            if (++starts == 3)
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            return counted(std::move(body));
-        };
+        int starts = 0;
         TCountingSource source{100};
         TReadAhead<TItem> ahead(
             8, 16,
@@ -181,9 +183,8 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
             [](TItem&, int) {
                 return true;
             },
-            start);
+            starter(starts, 1));
         EXPECT_EQ(ahead.Readers(), 0);
-        EXPECT_EQ(running.load(), 0);
         bool read = true;
         int expected = 0;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
@@ -193,11 +194,46 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         }
         EXPECT_EQ(expected, 100);
         EXPECT_LE(source.MostAhead, 1);
+        EXPECT_EQ(starts, 1);
     }
-    EXPECT_EQ(starts, 3);
-
+    {
+        // Slow reads make the run start more readers; the second start fails midway,
+        // and from there on the items come out unread.
+        int starts = 0;
+        TCountingSource source{300};
+        TReadAhead<TItem> ahead(
+            8, 16,
+            [&source](TItem& item) {
+                return source(item);
+            },
+            [](TItem& item, int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                item.Output = item.Input;
+                return true;
+            },
+            starter(starts, 2));
+        EXPECT_EQ(ahead.Readers(), 1);
+        bool read = false;
+        int expected = 0;
+        bool serial = false;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
+            ASSERT_EQ(item->Input, expected);
+            serial = serial || ahead.Readers() == 0;
+            if (serial) {
+                EXPECT_FALSE(read) << expected;
+            }
+            // An unread item is read at its turn, as slowly.
+            if (!read)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            source.Taken = expected + 1;
+        }
+        EXPECT_EQ(expected, 300);
+        EXPECT_EQ(ahead.Readers(), starts >= 2 ? 0 : 1);
+    }
+    EXPECT_EQ(running.load(), 0);
     {
         // Stopped early, with readers waiting for items and the window full.
+        int starts = 0;
         TCountingSource source{1000};
         TReadAhead<TItem> ahead(
             6, 8,
@@ -207,8 +243,8 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
             [](TItem&, int) {
                 return true;
             },
-            counted);
-        EXPECT_EQ(ahead.Readers(), 6);
+            starter(starts, 0));
+        EXPECT_EQ(ahead.Readers(), 1);
         bool read = false;
         ASSERT_NE(ahead.Next(read), nullptr);
     }
