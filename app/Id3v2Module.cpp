@@ -16,6 +16,10 @@ TLoadedModule Load()
 {
     TLoadedModule loaded;
     const std::string path = Id3v2ModulePath(RunningExeName());
+    if (path.empty()) {
+        loaded.Error = "cannot load the version 2 tag reader: " + std::string(UnknownProgramFileReason);
+        return loaded;
+    }
     const auto failed = [&](const char* reason) {
         loaded.Error = "cannot load the version 2 tag reader " + path + ": " + (reason ? reason : "unknown error");
         return loaded;
@@ -37,8 +41,9 @@ TLoadedModule Load()
 
 std::string Id3v2ModulePath(const std::string& exePath)
 {
-    const std::size_t slash = exePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : exePath.substr(0, slash);
+    if (!exePath.starts_with('/'))
+        return {};
+    const std::string folder = exePath.substr(0, exePath.rfind('/'));
     // pendrel and the window program load it from folders at different depths: the
     // window program's is known by its name.
     if (folder.ends_with("/" PENDREL_WINDOW_DIR))

@@ -17,9 +17,12 @@ struct TId3v2Module {
 // The module's file for the executable at exePath: in the program's library folder
 // as seen from its bin folder -- and from libexec/pendrel for the window program
 // (WindowProgram.h) -- the same relative place in the build tree as when installed.
+// Empty unless exePath is absolute: a folder made up for an unknown executable would
+// be the working folder, and no code is ever loaded from there.
 std::string Id3v2ModulePath(const std::string& exePath);
 
 // The loaded module. The first call loads it (several threads may call at once);
 // when it cannot be loaded, every call raises Exception "cannot load the version 2
-// tag reader <file>: <the loader's reason>".
+// tag reader <file>: <the loader's reason>", or "cannot load the version 2 tag
+// reader: " UnknownProgramFileReason when the executable's own file is unknown.
 const TId3v2Module& Id3v2Module();

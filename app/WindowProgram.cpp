@@ -10,14 +10,18 @@
 
 std::string WindowProgramPath(const std::string& exePath)
 {
-    const std::size_t slash = exePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : exePath.substr(0, slash);
-    return folder + "/../libexec/pendrel/pendrel";
+    if (!exePath.starts_with('/'))
+        return {};
+    return exePath.substr(0, exePath.rfind('/')) + "/../libexec/pendrel/pendrel";
 }
 
 int HandOverToWindow(char** argv)
 {
     const std::string program = WindowProgramPath(RunningExeName());
+    if (program.empty()) {
+        std::fprintf(stderr, "pendrel: cannot open the window: %s\n", UnknownProgramFileReason);
+        return 1;
+    }
     ::execv(program.c_str(), argv);
     const int error = errno;
     std::fprintf(stderr, "pendrel: cannot open the window (%s: %s)\n", program.c_str(), std::strerror(error));

@@ -2,6 +2,7 @@
 // generated playlists, with no display, no controlling terminal unless a test gives
 // it a pseudo-terminal, and a settings folder of its own.
 #include "CommandLine.h"
+#include "Id3v2Module.h"
 #include "WindowProgram.h"
 #include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
@@ -526,6 +527,59 @@ TEST_F(CommandLine, OnlyAVersionTwoRunLoadsTheTagReaderModule)
     const TOutcome v2 = Pendrel({"--tags=v2,v1", "-f", "%2:s", "-o", "-", "music/tags.m3u"}, window);
     EXPECT_EQ(v2.Status, ExitAllRead) << v2.Err;
     EXPECT_EQ(v2.Out, "Два\r\nFields of gold\r\n");
+}
+
+// The window program and the tag reader module are found from the executable's own
+// file; when the system cannot tell it (no /proc), a folder made up from nothing would
+// be the working folder, and a playlist's folder could hold a planted module.
+TEST(ProgramTree, OnlyAnAbsoluteExecutableHasATreeBesideIt)
+{
+    EXPECT_EQ(WindowProgramPath("/opt/p/bin/pendrel"), "/opt/p/bin/../libexec/pendrel/pendrel");
+    EXPECT_EQ(Id3v2ModulePath("/opt/p/bin/pendrel"), "/opt/p/bin/../" PENDREL_MODULEDIR "/id3v2.so");
+    for (const char* exe : {"", "pendrel", "bin/pendrel", "./pendrel"}) {
+        EXPECT_EQ(WindowProgramPath(exe), "") << exe;
+        EXPECT_EQ(Id3v2ModulePath(exe), "") << exe;
+    }
+}
+
+// The same seen from outside: with /proc hidden from it (a mount namespace of its own,
+// so root only), a run neither loads a module nor starts a program that lies where the
+// working folder would put them.
+TEST_F(CommandLine, WithoutItsOwnFileTheProgramStartsNothingFromTheWorkingFolder)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "hiding /proc takes root and unshare";
+    const std::string planted = Dir / "planted";
+    ASSERT_EQ(std::system(("mkdir -p '" + Dir / PENDREL_MODULEDIR "' '" + Dir / "libexec/pendrel" + "'").c_str()), 0);
+    WriteFileBytes(Dir / "libexec/pendrel/pendrel", "#!/bin/sh\ntouch '" + planted + "'\n");
+    ASSERT_EQ(::chmod((Dir / "libexec/pendrel/pendrel").c_str(), 0700), 0);
+    // Not a module at all: loading it would be refused, but only after it was opened.
+    WriteFileBytes(Dir / PENDREL_MODULEDIR "/id3v2.so", "planted");
+    WriteFileBytes(Dir / "music/v2.mp3",
+                   Id3v2Tag(4, {Id3v2Frame(4, "TIT2", TextBody(Id3Utf8, "Два"))}) + std::string(300, '\x55'));
+    WritePlaylist(Dir / "music/tags.m3u", {"v2.mp3"});
+
+    TInvocation hidden;
+    hidden.Program = "/usr/bin/unshare";
+    hidden.Dir = Dir / "music";
+    const std::vector<std::string> prefix = {
+        "-m", "--propagation", "private", "sh", "-c", "umount -l /proc || exit 77; exec \"$0\" \"$@\"", PENDREL_BINARY};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), prefix.begin(), prefix.end());
+        return Pendrel(args, hidden);
+    };
+    const TOutcome v2 = run({"--tags=v2", "-o", "out.txt", "tags.m3u"});
+    if (v2.Status == 77)
+        GTEST_SKIP() << "/proc cannot be hidden here: " << v2.Err;
+    EXPECT_EQ(v2.Status, 1);
+    EXPECT_EQ(v2.Err, "pendrel: cannot load the version 2 tag reader: the program's own file is unknown "
+                      "(/proc/self/exe).\n");
+    EXPECT_FALSE(Exists("music/out.txt"));
+
+    const TOutcome window = run({"--window"});
+    EXPECT_EQ(window.Status, 1);
+    EXPECT_EQ(window.Err, "pendrel: cannot open the window: the program's own file is unknown (/proc/self/exe)\n");
+    EXPECT_FALSE(Exists("planted"));
 }
 
 TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)

@@ -24,8 +24,11 @@ struct TOpenDialogRequest;
 // its folder, cut at its first ".", in lower case after a capital first letter
 // ("/usr/bin/pendrel" gives "Pendrel").
 std::string TitleFromExeName(std::string_view exeName);
-// The full path of the running program file.
+// The full path of the running program file; empty when the system does not tell it
+// (no /proc).
 std::string RunningExeName();
+// Why a program whose file is unknown starts nothing that lies beside it.
+inline constexpr const char* UnknownProgramFileReason = "the program's own file is unknown (/proc/self/exe)";
 
 // Answers for the calls that would otherwise wait on the user or the desktop. Each
 // is used when set.
