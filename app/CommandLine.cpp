@@ -12,6 +12,7 @@
 #include "forms/MessageBox.h"
 #include "forms/Shell.h"
 #include "forms/TextControls.h"
+#include "ini/IniFiles.h"
 #include "rtl/FileNames.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/ShownNames.h"
@@ -331,6 +332,9 @@ int RunCommandLine(int argc, char** argv)
         return ExitAllRead;
     }
 
+    // The window's fields, its store and the run's options all come from one settings
+    // file: it is read once, and the run sees one state of it.
+    const TIniFile::TReadOnce settingsReadOnce;
     TRememberedFields remembered;
     if (!options.Output || !options.Format || !options.Trim) {
         try {

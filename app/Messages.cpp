@@ -1,15 +1,14 @@
 #include "Messages.h"
 
+#include "forms/Application.h"
 #include "rtl/AsciiText.h"
 
-#include <climits>
 #include <clocale>
 
 #include <langinfo.h>
 #include <libintl.h>
 #include <regex.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,12 +16,8 @@ constexpr const char* Domain = "pendrel";
 
 std::string ProgramFolder()
 {
-    std::string path(PATH_MAX, '\0');
-    const ssize_t got = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (got <= 0 || static_cast<std::size_t>(got) >= path.size())
-        return {};
-    path.resize(static_cast<std::size_t>(got));
-    return path.substr(0, path.rfind('/') + 1);
+    const std::string& path = RunningExeName();
+    return path.empty() ? std::string() : path.substr(0, path.rfind('/') + 1);
 }
 
 // An answer matched by an extended regular expression in the current locale; a

@@ -305,3 +305,22 @@ TEST_F(IniFileTest, NoRegularFileIsNeitherReadNorReplaced)
     }
     EXPECT_EQ(fs::status(Path("fifo.INI")).type(), fs::file_type::fifo);
 }
+
+TEST_F(IniFileTest, InAReadOnceScopeEachFileIsReadOnceAndChangesCarryOn)
+{
+    const std::string name = Path("a.INI");
+    Put(name, "[S]\nk=1\n");
+    {
+        const TIniFile::TReadOnce scope;
+        EXPECT_EQ(TIniFile(name).ReadString("S", "k", ""), "1");
+        // Changed behind the scope's back: the scope's objects keep the state first read.
+        Put(name, "[S]\nk=disk\n");
+        TIniFile second(name);
+        EXPECT_EQ(second.ReadString("S", "k", ""), "1");
+        second.WriteString("S", "k", "2");
+        EXPECT_EQ(Slurp(name), "[S]\nk=2\n");
+        EXPECT_EQ(TIniFile(name).ReadString("S", "k", ""), "2");
+        Put(name, "[S]\nk=3\n");
+    }
+    EXPECT_EQ(TIniFile(name).ReadString("S", "k", ""), "3") << "out of the scope the disk is read again";
+}

@@ -6,6 +6,7 @@
 #include "forms/Peers.h"
 #include "rtl/AsciiText.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -39,14 +40,18 @@ std::string TitleFromExeName(std::string_view exeName)
     return title;
 }
 
-std::string RunningExeName()
+const std::string& RunningExeName()
 {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0)
-        return {};
-    path.resize(static_cast<std::size_t>(length));
-    return path;
+    // The program file of a process never changes; asking the kernel costs a walk of /proc.
+    static const std::string name = [] {
+        std::string path(PATH_MAX, '\0');
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+            return std::string();
+        path.resize(static_cast<std::size_t>(length));
+        return path;
+    }();
+    return name;
 }
 
 const TClassInfo& TApplication::StaticClass()

@@ -26,7 +26,7 @@ struct TOpenDialogRequest;
 std::string TitleFromExeName(std::string_view exeName);
 // The full path of the running program file; empty when the system does not tell it
 // (no /proc).
-std::string RunningExeName();
+const std::string& RunningExeName();
 // Why a program whose file is unknown starts nothing that lies beside it.
 inline constexpr const char* UnknownProgramFileReason = "the program's own file is unknown (/proc/self/exe)";
 

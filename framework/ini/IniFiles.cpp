@@ -4,14 +4,40 @@
 #include "rtl/AtomicFile.h"
 #include "rtl/Exceptions.h"
 
+namespace {
+
+thread_local TIniFile::TReadOnce* ReadOnceScope = nullptr;
+
+} // namespace
+
+TIniFile::TReadOnce::TReadOnce() : FOuter(ReadOnceScope)
+{
+    ReadOnceScope = this;
+}
+
+TIniFile::TReadOnce::~TReadOnce()
+{
+    ReadOnceScope = FOuter;
+}
+
 TIniFile::TIniFile(const std::string& fileName)
     : FFileName(ResolveSettingsFileName(fileName)), FInSettingsFolder(IsBareFileName(fileName))
 {
+    if (ReadOnceScope != nullptr) {
+        if (const auto read = ReadOnceScope->FFiles.find(FFileName); read != ReadOnceScope->FFiles.end()) {
+            FUnreadable = read->second.Unreadable;
+            FText = read->second.Text;
+            FCommitted = FText;
+            return;
+        }
+    }
     std::string text;
     FUnreadable = ReadWholeFile(FFileName, text) == TFileReadResult::Failed;
     if (!FUnreadable)
         FText = TIniText(text);
     FCommitted = FText;
+    if (ReadOnceScope != nullptr)
+        ReadOnceScope->FFiles[FFileName] = TReadOnce::TRead{FUnreadable, FText};
 }
 
 void TIniFile::WriteFailed() const
@@ -68,4 +94,6 @@ void TIniFile::Commit()
         WriteFailed();
     }
     FCommitted = FText;
+    if (ReadOnceScope != nullptr)
+        ReadOnceScope->FFiles[FFileName] = TReadOnce::TRead{false, FText};
 }

@@ -18,6 +18,7 @@
 
 #include "ini/IniText.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,29 @@
 
 class TIniFile {
 public:
+    // While one lives on a thread, each file that TIniFile objects of that thread read
+    // is read from disk once: later objects of the same file start from the text the
+    // first read (or from what a change through one of them wrote). A short task that
+    // looks at one settings file in several places (the command line's start: the
+    // window's fields, its store, the run's options) opens it once and sees one state
+    // of it. Scopes nest; the innermost is used.
+    class TReadOnce {
+    public:
+        TReadOnce();
+        ~TReadOnce();
+        TReadOnce(const TReadOnce&) = delete;
+        TReadOnce& operator=(const TReadOnce&) = delete;
+
+    private:
+        friend class TIniFile;
+        struct TRead {
+            bool Unreadable = false;
+            TIniText Text;
+        };
+        std::map<std::string, TRead> FFiles;
+        TReadOnce* FOuter;
+    };
+
     explicit TIniFile(const std::string& fileName);
     ~TIniFile() = default;
     TIniFile(const TIniFile&) = delete;
