@@ -51,8 +51,7 @@ TUrlForm ParseUrl(const std::string& line, std::string& path)
     if (line.empty() || !IsAsciiLetter(line[0]))
         return TUrlForm::NotUrl;
     std::size_t end = 1;
-    while (end < line.size() && (IsAsciiLetter(line[end]) || (line[end] >= '0' && line[end] <= '9') ||
-                                 line[end] == '+' || line[end] == '-' || line[end] == '.'))
+    while (end < line.size() && IsUrlSchemeChar(line[end]))
         ++end;
     if (line.compare(end, 3, "://") != 0)
         return TUrlForm::NotUrl;

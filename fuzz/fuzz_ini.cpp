@@ -5,6 +5,7 @@
 
 #include "ini/IniText.h"
 #include "ini/RegistryHive.h"
+#include "rtl/AsciiText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,7 @@ void Check(bool condition)
 std::string Lower(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = LowerAscii(c);
     return text;
 }
 

@@ -19,11 +19,6 @@ namespace {
 constexpr int HandlerWaitMilliseconds = 2000;
 constexpr int PollMilliseconds = 10;
 
-bool IsSchemeChar(char c)
-{
-    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-}
-
 std::string PercentEncodedPath(std::string_view path)
 {
     std::string encoded;
@@ -113,7 +108,7 @@ bool IsShellLink(const std::string& target)
     if (!IsAsciiLetter(target[0]))
         return false;
     for (std::size_t i = 1; i < colon; ++i) {
-        if (!IsSchemeChar(target[i]))
+        if (!IsUrlSchemeChar(target[i]))
             return false;
     }
     return SameText(std::string_view(target).substr(0, colon), "mailto") || target.compare(colon, 3, "://") == 0;

@@ -39,6 +39,11 @@ constexpr bool IsAsciiDigit(char c) noexcept
 {
     return c >= '0' && c <= '9';
 }
+// A character of a URL scheme after its first, which is a letter: "file", "svn+ssh".
+constexpr bool IsUrlSchemeChar(char c) noexcept
+{
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+}
 // The value of a hex digit of either case, or -1 for any other byte.
 constexpr int HexDigitValue(char c) noexcept
 {
