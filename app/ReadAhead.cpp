@@ -116,8 +116,6 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     FMaxReaders = std::max(readers, 0);
     FStart = start;
     FThreads.reserve(static_cast<std::size_t>(FMaxReaders));
-    if (FMaxReaders > 0)
-        AddReader();
 }
 
 void TReadAheadBase::AddReader() noexcept
@@ -254,8 +252,8 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
 void TReadAheadBase::TopUp()
 {
     // Without readers nothing is taken before its turn, not even the source's line.
-    const bool serial = FThreads.empty();
-    const std::uint64_t limit = FTurn + (serial ? 1 : FWindow);
+    bool serial = FThreads.empty();
+    std::uint64_t limit = FTurn + (serial ? 1 : FWindow);
     const std::uint64_t before = FPublished.load(std::memory_order_relaxed) & ~StopBit;
     // Publishing a few at a time spares the readers' cache line a write per item.
     if (!serial && before != FTurn && limit - before < FPublishBatch)
@@ -272,6 +270,15 @@ void TReadAheadBase::TopUp()
             FSourceEnded = true;
             FEndSeenAt = FTurn;
             break;
+        }
+        // The first item with something to read starts the first reader: a playlist
+        // that names no file (an empty one, say) is not kept waiting for a thread.
+        // Until then the items went out serially, claimed and stamped as the readers
+        // expect (Advance), so the reader takes up from here.
+        if (serial && fill == TFill::Read && FMaxReaders > 0) {
+            AddReader();
+            serial = FThreads.empty();
+            limit = FTurn + (serial ? 1 : FWindow);
         }
         if (!serial) {
             const std::size_t slot = published % FWindow;
@@ -341,6 +348,11 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
             }
         }
         read = (value & 1u) != 0;
+    } else if (FMaxReaders > 0) {
+        // No reader yet, but one may start: the item is claimed and stamped as a
+        // reader would expect of an item behind the turn.
+        FClaimed.store(FTurn + 1, std::memory_order_relaxed);
+        FStamps[slot].Value.store(DoneStamp(FTurn), std::memory_order_relaxed);
     }
     ++FTurn;
     return true;

@@ -71,9 +71,10 @@ protected:
     explicit TReadAheadBase(std::size_t window);
     ~TReadAheadBase();
 
-    // Allows up to readers threads and starts the first; the others start as the
-    // consumer finds the readers behind. A failed start stops those started, leaving
-    // the serial path.
+    // Allows up to readers threads. The first starts with the first item the source
+    // gives to read (a source that names nothing to read starts none), the others as
+    // the consumer finds the readers behind. A failed start stops those started,
+    // leaving the serial path.
     void Start(int readers, const TReaderStart& start);
     // Ends and joins every reader. Derived classes call it first in their destructor,
     // while the items still exist.

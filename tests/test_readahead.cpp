@@ -78,12 +78,18 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
                 item.ReadOn = std::this_thread::get_id();
                 return true;
             });
-        // One reader at first, more as the run finds them behind.
-        EXPECT_EQ(ahead.Readers(), std::min(c.readers, 1));
+        // No reader before the first item to read, then one, more as the run finds
+        // them behind.
+        EXPECT_EQ(ahead.Readers(), 0);
         bool read = false;
         int expected = 0;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
             ASSERT_EQ(item->Input, expected);
+            if (expected == 0) {
+                EXPECT_EQ(ahead.Readers(), 0) << "the first item is passed";
+            } else if (expected == 1) {
+                EXPECT_EQ(ahead.Readers() > 0, c.readers > 0);
+            }
             const bool left = c.readers == 0 || expected % 11 == 0 || expected % 7 == 0 || expected % 5 == 0;
             // The consumer takes an item no reader has claimed yet, so a readable one
             // may come out unread too, never the other way round.
@@ -212,7 +218,7 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
                 return true;
             },
             starter(starts, 2));
-        EXPECT_EQ(ahead.Readers(), 1);
+        EXPECT_EQ(ahead.Readers(), 0);
         bool read = false;
         int expected = 0;
         bool serial = false;
@@ -244,11 +250,36 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
                 return true;
             },
             starter(starts, 0));
-        EXPECT_EQ(ahead.Readers(), 1);
         bool read = false;
         ASSERT_NE(ahead.Next(read), nullptr);
+        EXPECT_EQ(ahead.Readers(), 1);
     }
     EXPECT_EQ(running.load(), 0);
+    for (const int count : {0, 50}) {
+        // Nothing to read (an empty playlist, or one of directives only): no thread
+        // is started at all.
+        int starts = 0;
+        int given = 0;
+        TReadAhead<TItem> ahead(
+            8, 16,
+            [&](TItem& item) {
+                item.Input = given;
+                return given++ < count ? TFill::Pass : TFill::End;
+            },
+            [](TItem&, int) {
+                ADD_FAILURE() << "a passed item was worked on";
+                return true;
+            },
+            starter(starts, 0));
+        bool read = true;
+        int taken = 0;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++taken) {
+            EXPECT_EQ(item->Input, taken);
+            EXPECT_FALSE(read);
+        }
+        EXPECT_EQ(taken, count);
+        EXPECT_EQ(starts, 0);
+    }
 }
 
 TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
