@@ -128,6 +128,18 @@ bool ResolveForWriting(const std::string& fileName, std::string& target, int& er
     }
 }
 
+// An empty new file that replaces nothing: a crash before its flush can lose no text,
+// neither its own (it has none) nor an old file's (there is none), so the flush of
+// its data is skipped; the flush of the folder after the rename still makes its name
+// last. A file with text, or one that takes an old file's place, is always flushed.
+bool HoldsNothingToLose(int fd, const std::string& target)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size != 0)
+        return false;
+    return lstat(target.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 bool CanKeepOwner(const struct stat& old)
 {
     return geteuid() == 0 || old.st_uid == geteuid();
@@ -264,8 +276,11 @@ bool TAtomicFile::Commit()
         FError = EBADF;
         return false;
     }
-    // The lock is held until the rename, so no sweep takes the file for an orphan.
-    if (fsync(FFile.Fd()) != 0 || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+    // The text must be on disk before the name points at it, or a crash could leave
+    // the name on a file without its text and the old file gone. The lock is held
+    // until the rename, so no sweep takes the file for an orphan.
+    if ((!HoldsNothingToLose(FFile.Fd(), FTarget) && fsync(FFile.Fd()) != 0) ||
+        rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
         FError = errno;
         Abandon();
         return false;

@@ -85,7 +85,8 @@ public:
 
     // Writes all bytes; false (errno in Error()) on a failed or empty write.
     bool Write(std::string_view bytes);
-    // Flushes the temporary file to disk, renames it over the target and flushes the
+    // Flushes the temporary file to disk (unless it is empty and replaces nothing:
+    // then it has no text to lose), renames it over the target and flushes the
     // folder. True when the target now holds everything written; false (errno in
     // Error()) with the target as it was and the temporary file removed.
     bool Commit();
