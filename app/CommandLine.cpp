@@ -18,6 +18,7 @@
 #include "rtl/ShownNames.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,31 @@ constexpr std::string_view StandardStreamName = "-"; // as the playlist: standar
 // spend its time on the terminal.
 constexpr std::chrono::milliseconds GaugeInterval{250};
 constexpr int GaugeWidth = 40;
+
+// The names that reach the program's own open descriptors (-o /dev/stdout): that
+// descriptor, written as standard output is, wherever it was redirected. Taken as a
+// file name, such a name would be the file behind it -- or, for a redirected
+// standard output that has no extension, a new "/dev/stdout.txt".
+std::optional<int> OwnDescriptor(std::string_view name)
+{
+    if (name == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (name == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (!name.starts_with(folder))
+            continue;
+        const std::string_view digits = name.substr(folder.size());
+        int fd = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        // Only one the program was started with: any other is none of the user's.
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+            ::fcntl(fd, F_GETFD) == -1)
+            return std::nullopt;
+        return fd;
+    }
+    return std::nullopt;
+}
 
 // A message that cannot be written has nowhere else to go: it is dropped.
 void WriteAllTo(int fd, std::string_view text)
@@ -371,6 +397,8 @@ int RunCommandLine(int argc, char** argv)
     runOptions.Jobs = options.Jobs.value_or(runOptions.Settings.Jobs);
     if (toStandardOutput)
         runOptions.OutputDescriptor = STDOUT_FILENO;
+    else if (const std::optional<int> own = OwnDescriptor(output))
+        runOptions.OutputDescriptor = *own;
     if (options.Playlist == StandardStreamName)
         runOptions.PlaylistDescriptor = STDIN_FILENO;
 

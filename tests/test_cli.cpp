@@ -235,6 +235,31 @@ TEST_F(CommandLine, StandardOutputIsAStreamWithFormatAndSpaces)
     EXPECT_FALSE(Exists(".txt"));
 }
 
+// Standard output redirected to a file, named as shells name it: the list goes down
+// that descriptor as with "-o -", never to a file of that name completed with ".txt"
+// (which for /dev/stdout would be made in /dev).
+TEST_F(CommandLine, TheNamesOfItsOwnDescriptorsAreThoseDescriptors)
+{
+    const bool strayBefore = ::access("/dev/stdout.txt", F_OK) == 0;
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const TOutcome run = Pendrel({"-o", name, "music/list.m3u"});
+        EXPECT_EQ(run.Status, ExitAllRead) << name << ": " << run.Err;
+        EXPECT_EQ(run.Out, DefaultLines) << name;
+    }
+    const TOutcome toErrors = Pendrel({"-q", "-o", "/dev/stderr", "music/list.m3u"});
+    EXPECT_EQ(toErrors.Status, ExitAllRead);
+    EXPECT_EQ(toErrors.Err, DefaultLines);
+    EXPECT_EQ(toErrors.Out, "");
+    // A descriptor that is not open is no stream of the user's: a name as any other.
+    const TOutcome closed = Pendrel({"-o", "/dev/fd/987", "music/list.m3u"});
+    EXPECT_EQ(closed.Status, ExitFailed);
+    EXPECT_EQ(closed.Err, "pendrel: Cannot open file \"/dev/fd/987.txt\": No such file or directory\n");
+    if (!strayBefore && ::access("/dev/stdout.txt", F_OK) == 0) {
+        ADD_FAILURE() << "a list was made as /dev/stdout.txt";
+        ::unlink("/dev/stdout.txt");
+    }
+}
+
 TEST_F(CommandLine, ExitStatusesAndMessages)
 {
     WritePlaylist(Dir / "music/holes.m3u", {"a.mp3", "gone.mp3", "#EXTM3U"});
