@@ -112,7 +112,7 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    FConsumerSpin = readers < cores ? LongConsumerSpin : ReaderSpin;
+    FCores = cores;
     FMaxReaders = std::max(readers, 0);
     FStart = start;
     FThreads.reserve(static_cast<std::size_t>(FMaxReaders));
@@ -362,7 +362,8 @@ std::uint32_t TReadAheadBase::AwaitStamp(std::size_t slot, std::uint32_t done) n
 {
     std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
     std::uint32_t value = 0;
-    if (SpinUntil(FConsumerSpin, [&] {
+    // Readers started so far, not allowed: most of those allowed may never start.
+    if (SpinUntil(Readers() < FCores ? LongConsumerSpin : ReaderSpin, [&] {
             value = stamp.load(std::memory_order_acquire);
             return (value & ~1u) == done;
         }))

@@ -27,7 +27,6 @@
 // come out unread, one at a time: the serial path. No reader outlives the object.
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -133,7 +132,7 @@ private:
     bool FSourceEnded = false;
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
-    std::chrono::nanoseconds FConsumerSpin{0};        // how long the consumer spins before it sleeps
+    int FCores = 1;                                   // the cores the run may use
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     int FMaxReaders = 0;
