@@ -85,15 +85,20 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // Items in flight per reading thread: enough that a slow file (a cold disk) does not
 // leave the others idle, few enough that memory stays small.
 constexpr std::size_t ReadAheadPerJob = 32;
-// The default readers: four per core, at most 32. Readers beyond the cores gain
-// while others wait in the kernel or for the disk, and sleep cheaply when they are
-// ahead. Measured with bench_readahead (ratio of the run to the serial run; the bench
-// at nice -20 on a 15-core machine loaded by other builds, load 15 to 20):
-//   2 cores, 20 000 files warm: jobs 2 1.15, jobs 4 0.74, jobs 8 0.62;
-//   4 cores, 100 000 files warm: jobs 4 0.53, jobs 8 0.41, jobs 16 0.36;
-//   15 cores, warm: 20 000 files jobs 8 0.52, 16 0.36, 32 0.36; 100 000 files jobs
-//     8 0.53, 16 0.41, 32 0.30;
-//   15 cores, 100 000 files cold: jobs 8 0.42, 16 0.32, 32 0.24.
+// The default readers: four per core, at most 32; they start only as the run finds
+// the others behind, so a short playlist starts one or two. Readers beyond the cores
+// gain while others wait in the kernel or for the disk, and sleep cheaply when they
+// are ahead. Measured with bench_readahead (ratio of the run to the serial run; the
+// bench at nice -20 on a 15-core machine loaded by other builds, load 9 to 20):
+//   2 cores, 20 000 files warm: jobs 2 0.88 to 1.15, jobs 4 0.74 to 0.81, jobs 8
+//     0.62 to 0.67;
+//   4 cores, 100 000 files warm: jobs 4 0.53, jobs 8 0.41, jobs 16 0.36 to 0.40;
+//   15 cores, warm: 20 000 files jobs 8 0.30 to 0.52, 32 0.31 to 0.37; 100 000 files
+//     jobs 8 0.28 to 0.53, 32 0.28 to 0.34;
+//   15 cores, 100 000 files cold: jobs 8 0.23 to 0.42, 16 0.16 to 0.32, 32 0.13 to
+//     0.24;
+//   100 files: jobs 8 1.13, jobs 32 1.15 (a reader's start against a 5 ms run);
+//     1 000 files: jobs 8 0.91, jobs 32 0.78.
 constexpr int MaxDefaultJobs = 32;
 
 // One playlist line and what reading its file gave. A reader closes the file

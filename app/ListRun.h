@@ -150,8 +150,9 @@ struct TListRunOptions {
     // relative names are taken from the current folder, InputFileText names it in
     // messages, and an output that is the descriptor's own file is refused.
     int PlaylistDescriptor = -1;
-    // Threads reading the listed files ahead of the run: 1 is the serial run, 0 the
-    // default for this machine (DefaultJobs). Whatever the number, the run's lines,
+    // Threads reading the listed files ahead of the run, at most (they start as the
+    // run finds them behind): 1 is the serial run, 0 the default for this machine
+    // (DefaultJobs). Whatever the number, the run's lines,
     // messages, gauge, errors and result are those of the serial run.
     int Jobs = 0;
     // Which tag is read and how its text is decoded: the [Options] of the settings
