@@ -98,7 +98,7 @@ void CloseOwnTable() noexcept
 
 TReadAheadBase::TReadAheadBase(std::size_t window)
     : FWindow(std::max<std::size_t>(window, 1)), FWakeBatch(std::max<std::size_t>(FWindow / 8, 1)),
-      FPublishBatch(std::max<std::size_t>(FWindow / 8, 1)), FStamps(new TStamp[FWindow]), FPassed(new bool[FWindow]())
+      FPublishBatch(std::max<std::size_t>(FWindow / 8, 1))
 {
 }
 
@@ -249,6 +249,20 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     FutexWake(FWake, 1);
 }
 
+void TReadAheadBase::OpenWindow(std::uint64_t sequence)
+{
+    Widen(sequence % FWindow);
+    // What the readers expect of the items before: claimed, and each slot stamped
+    // with the last of them it held, so that every stamp is within a window of the
+    // turn.
+    FStamps.reset(new TStamp[FWindow]);
+    FPassed.reset(new bool[FWindow]());
+    for (std::size_t slot = 0; slot < FWindow && slot < sequence; ++slot)
+        FStamps[slot].Value.store(DoneStamp(sequence - 1 - (sequence - 1 - slot) % FWindow), std::memory_order_relaxed);
+    FClaimed.store(sequence, std::memory_order_relaxed);
+    FSlots = FWindow;
+}
+
 void TReadAheadBase::TopUp()
 {
     // Without readers nothing is taken before its turn, not even the source's line.
@@ -262,7 +276,7 @@ void TReadAheadBase::TopUp()
     while (!FSourceEnded && published < limit) {
         TFill fill = TFill::End;
         try {
-            fill = Fill(published % FWindow);
+            fill = Fill(published % FSlots);
         } catch (...) {
             FSourceError = std::current_exception();
         }
@@ -272,10 +286,10 @@ void TReadAheadBase::TopUp()
             break;
         }
         // The first item with something to read starts the first reader: a playlist
-        // that names no file (an empty one, say) is not kept waiting for a thread.
-        // Until then the items went out serially, claimed and stamped as the readers
-        // expect (Advance), so the reader takes up from here.
-        if (serial && fill == TFill::Read && FMaxReaders > 0) {
+        // that names no file (an empty one, say) is not kept waiting for a thread,
+        // nor for a window of items.
+        if (serial && fill == TFill::Read && FMaxReaders > 0 && !FStamps) {
+            OpenWindow(published);
             AddReader();
             serial = FThreads.empty();
             limit = FTurn + (serial ? 1 : FWindow);
@@ -314,7 +328,7 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
             return false;
         }
     }
-    slot = FTurn % FWindow;
+    slot = FTurn % FSlots;
     read = false;
     if (!FThreads.empty()) {
         const std::uint32_t done = DoneStamp(FTurn);
@@ -348,11 +362,6 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
             }
         }
         read = (value & 1u) != 0;
-    } else if (FMaxReaders > 0) {
-        // No reader yet, but one may start: the item is claimed and stamped as a
-        // reader would expect of an item behind the turn.
-        FClaimed.store(FTurn + 1, std::memory_order_relaxed);
-        FStamps[slot].Value.store(DoneStamp(FTurn), std::memory_order_relaxed);
     }
     ++FTurn;
     return true;

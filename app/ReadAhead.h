@@ -88,6 +88,9 @@ protected:
 private:
     // Fills the slot with the next item of the source. Consumer only.
     virtual TFill Fill(std::size_t slot) = 0;
+    // The serial path uses one slot, 0; the first reader's start makes Window() of
+    // them, the item in slot 0 going to slot at. Consumer only, no reader running.
+    virtual void Widen(std::size_t at) = 0;
     // Reads the slot's item on reader number reader; false (or a throw) leaves it to
     // the consumer.
     virtual bool Work(std::size_t slot, int reader) = 0;
@@ -95,6 +98,9 @@ private:
     void ReaderMain(int reader) noexcept;
     // Starts one more reader; on failure, stops them all.
     void AddReader() noexcept;
+    // Makes the window for the first reader, the item of sequence (in slot 0) the
+    // next to publish.
+    void OpenWindow(std::uint64_t sequence);
     // Fills slots up to the window ahead of the turn.
     void TopUp();
     // Wakes sleeping readers when there is enough for them to do, or when force is
@@ -114,6 +120,9 @@ private:
     // publishes this many at a time.
     const std::uint64_t FWakeBatch;
     const std::uint64_t FPublishBatch;
+    // Slots in use: one on the serial path until the first reader starts, then the
+    // window. The stamps and passed marks exist from then on.
+    std::size_t FSlots = 1;
     std::unique_ptr<TStamp[]> FStamps;
     // Items filled so far; the top bit tells the readers to end.
     alignas(64) std::atomic<std::uint64_t> FPublished{0};
@@ -154,7 +163,7 @@ public:
     using TWork = std::function<bool(TItem&, int)>;
 
     TReadAhead(int readers, std::size_t window, TSource source, TWork work, const TReaderStart& start = {})
-        : TReadAheadBase(window), FItems(Window()), FSource(std::move(source)), FWork(std::move(work))
+        : TReadAheadBase(window), FItems(1), FSource(std::move(source)), FWork(std::move(work))
     {
         Start(readers, start);
     }
@@ -173,6 +182,12 @@ public:
 private:
     TFill Fill(std::size_t slot) override { return FSource(FItems[slot]); }
     bool Work(std::size_t slot, int reader) override { return FWork(FItems[slot], reader); }
+    void Widen(std::size_t at) override
+    {
+        std::vector<TItem> items(Window());
+        items[at] = std::move(FItems[0]);
+        FItems.swap(items);
+    }
 
     std::vector<TItem> FItems;
     TSource FSource;

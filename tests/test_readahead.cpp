@@ -255,30 +255,44 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         EXPECT_EQ(ahead.Readers(), 1);
     }
     EXPECT_EQ(running.load(), 0);
-    for (const int count : {0, 50}) {
-        // Nothing to read (an empty playlist, or one of directives only): no thread
-        // is started at all.
+    struct Lines {
+        int passed;
+        int toRead;
+    };
+    for (const Lines c : {Lines{0, 0}, Lines{50, 0}, Lines{50, 400}}) {
+        // Nothing to read (an empty playlist, or one of directives only) starts no
+        // thread at all; the first item to read starts one, however far into the run
+        // (beyond a window of items here) it comes.
+        SCOPED_TRACE(testing::Message() << c.passed << " passed, then " << c.toRead << " to read");
         int starts = 0;
         int given = 0;
         TReadAhead<TItem> ahead(
             8, 16,
             [&](TItem& item) {
-                item.Input = given;
-                return given++ < count ? TFill::Pass : TFill::End;
+                if (given == c.passed + c.toRead)
+                    return TFill::End;
+                item.Input = given++;
+                item.Output = -1;
+                return item.Input < c.passed ? TFill::Pass : TFill::Read;
             },
-            [](TItem&, int) {
-                ADD_FAILURE() << "a passed item was worked on";
+            [&c](TItem& item, int) {
+                EXPECT_GE(item.Input, c.passed) << "a passed item was worked on";
+                item.Output = item.Input;
                 return true;
             },
             starter(starts, 0));
         bool read = true;
         int taken = 0;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++taken) {
-            EXPECT_EQ(item->Input, taken);
-            EXPECT_FALSE(read);
+            ASSERT_EQ(item->Input, taken);
+            if (taken < c.passed) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(ahead.Readers(), 0);
+            }
+            EXPECT_EQ(item->Output, read ? taken : -1);
         }
-        EXPECT_EQ(taken, count);
-        EXPECT_EQ(starts, 0);
+        EXPECT_EQ(taken, c.passed + c.toRead);
+        EXPECT_EQ(starts > 0, c.toRead > 0);
     }
 }
 
