@@ -166,11 +166,18 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
     FRunning.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t claimed = 0;
     std::uint64_t published = 0;
-    // Whether there is an item to claim, or the end; loads both counters.
+    // Whether there is an item to claim, or the end. FClaimed only grows, so while
+    // the last value seen is not behind what is published there is nothing to claim:
+    // a spinning reader then watches the consumer's counter alone and leaves the one
+    // that the working readers move to them.
     const auto ready = [&] {
-        claimed = FClaimed.load(std::memory_order_relaxed);
         published = FPublished.load(std::memory_order_acquire);
-        return (published & StopBit) != 0 || claimed < published;
+        if ((published & StopBit) != 0)
+            return true;
+        if (claimed >= published)
+            return false;
+        claimed = FClaimed.load(std::memory_order_relaxed);
+        return claimed < published;
     };
     // Woken from a sleep: wake the other sleepers if there is more to do. The
     // consumer wakes one reader only, so that the cost of waking the others (a
