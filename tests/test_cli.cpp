@@ -574,6 +574,11 @@ TEST_F(CommandLine, WithoutItsOwnFileTheProgramStartsNothingFromTheWorkingFolder
 {
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "hiding /proc takes root and unshare";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's run-time learns the stack's bounds from /proc: without it
+    // the program reports overflows that are not there before it does anything.
+    GTEST_SKIP() << "a sanitized program cannot run without /proc";
+#endif
     const std::string planted = Dir / "planted";
     ASSERT_EQ(std::system(("mkdir -p '" + Dir / PENDREL_MODULEDIR "' '" + Dir / "libexec/pendrel" + "'").c_str()), 0);
     WriteFileBytes(Dir / "libexec/pendrel/pendrel", "#!/bin/sh\ntouch '" + planted + "'\n");
