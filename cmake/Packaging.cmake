@@ -66,11 +66,11 @@ set(CPACK_PACKAGE_NAME pendrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Pendrel developers")
 set(CPACK_PACKAGE_CONTACT "Pendrel developers <pendrel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text track lists from the ID3v1 tags of MP3 playlists")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text track lists from the ID3 tags of MP3 playlists")
 set(CPACK_PACKAGE_DESCRIPTION [=[Pendrel reads an M3U playlist of MP3 files and writes a plain-text track list,
-one line per tagged file, made from each file's ID3 version 1 tag through a
-format string with a live preview. The window remembers its fields between
-runs, and a command line does the same job without a window.]=])
+one line per tagged file, made from each file's ID3 tag (version 1, or 2 when
+asked) through a format string with a live preview. The window remembers its
+fields between runs, and a command line does the same job without a window.]=])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
