@@ -20,8 +20,10 @@
 // The first call loads the reader; when it cannot be loaded, the call raises
 // Exception (Id3v2Module).
 //
-// Pure: no state is shared between calls, so reader threads may call it at once,
-// each with its own decoder.
+// Reader threads may call it at once, each with its own decoder. The one state they
+// share is a budget of MaxId3v2TagSize bytes for large tags (from 1 MiB), so that a
+// large tag waits while others in flight take that much: what the readers hold at
+// once stays near one largest tag, not one per reader.
 
 #include "TagFormat.h"
 
