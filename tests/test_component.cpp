@@ -255,6 +255,31 @@ TEST(TypInfo, PublishedMethodsByNameAndCode)
     EXPECT_TRUE(bound == TNotifyEvent::Make<&TWatcher::Clicked>(&w));
 }
 
+// A class that counts how often its table is built.
+int LazyTablesBuilt = 0;
+
+class TLazyTable : public TComponent {
+    PUBLISHED_CLASS(TLazyTable, TComponent);
+
+public:
+    using TComponent::TComponent;
+};
+
+const TClassInfo& TLazyTable::StaticClass()
+{
+    static const TClassInfo info = (++LazyTablesBuilt, TClassBuilder<TLazyTable>().Build());
+    return info;
+}
+
+TEST(Registry, BuildsAClassTableWhenALookupFirstFindsIt)
+{
+    RegisterClasses<TLazyTable>();
+    EXPECT_EQ(LazyTablesBuilt, 0);
+    EXPECT_EQ(GetClass("tlazytable"), &TLazyTable::StaticClass());
+    EXPECT_EQ(LazyTablesBuilt, 1);
+    UnRegisterClasses<TLazyTable>();
+}
+
 TEST(Registry, FindsWithoutCaseAndNamesTheMissingClass)
 {
     RegisterClasses<TWatcher>();

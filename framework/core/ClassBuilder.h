@@ -33,7 +33,9 @@ class TClassBuilder {
     using Parent = typename T::TParentClass;
 
 public:
-    // The table under the class's declared name; a stand-in may take another's name.
+    // The table under the class's declared name, the one the registry knows it by.
+    // A stand-in read as another class may take that one's name; it is not
+    // registered, since the registry goes by the declared name.
     TClassBuilder() : TClassBuilder(T::PublishedName) {}
     explicit TClassBuilder(std::string name) : FInfo(std::move(name), ParentInfo())
     {

@@ -15,9 +15,9 @@ std::string Upper(const std::string& s)
     return r;
 }
 
-std::map<std::string, const TClassInfo*>& Registry()
+std::map<std::string, classregistry::TTable>& Registry()
 {
-    static std::map<std::string, const TClassInfo*> registry;
+    static std::map<std::string, classregistry::TTable> registry;
     return registry;
 }
 
@@ -122,24 +122,24 @@ const TPublishedMethod* TClassInfo::FindMethodByCode(TMethodCode code) const
     return nullptr;
 }
 
-void classregistry::Add(const TClassInfo& info)
+void classregistry::Add(const char* name, TTable table)
 {
-    auto [it, inserted] = Registry().emplace(Upper(info.Name()), &info);
-    if (!inserted && it->second != &info)
-        throw Exception("A class named " + info.Name() + " is already registered");
+    auto [it, inserted] = Registry().emplace(Upper(name), table);
+    if (!inserted && it->second != table)
+        throw Exception(std::string("A class named ") + name + " is already registered");
 }
 
-void classregistry::Remove(const TClassInfo& info)
+void classregistry::Remove(const char* name, TTable table)
 {
-    auto it = Registry().find(Upper(info.Name()));
-    if (it != Registry().end() && it->second == &info)
+    auto it = Registry().find(Upper(name));
+    if (it != Registry().end() && it->second == table)
         Registry().erase(it);
 }
 
 const TClassInfo* GetClass(const std::string& name)
 {
     auto it = Registry().find(Upper(name));
-    return it == Registry().end() ? nullptr : it->second;
+    return it == Registry().end() ? nullptr : &it->second();
 }
 
 const TClassInfo& FindClass(const std::string& name)

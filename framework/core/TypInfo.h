@@ -180,21 +180,25 @@ private:
 // The class registry. Names are found without regard to case; registering the same
 // class twice is harmless, another class under a taken name is an error. Classes are
 // registered by type, RegisterClasses<TAutoURLLabel, TShadowLabel>(), so that a class
-// without an identity of its own cannot be registered under its base's name.
+// without an identity of its own cannot be registered under its base's name. A class
+// is registered under its declared name and its table is built when a lookup first
+// finds it: a program that reads no description (the command line's --version, a
+// run whose options are all given) builds none.
 namespace classregistry {
-void Add(const TClassInfo& info);
-void Remove(const TClassInfo& info);
+using TTable = const TClassInfo& (*)();
+void Add(const char* name, TTable table);
+void Remove(const char* name, TTable table);
 } // namespace classregistry
 
 template <ClassDeclaresIdentity... Classes>
 void RegisterClasses()
 {
-    (classregistry::Add(Classes::StaticClass()), ...);
+    (classregistry::Add(Classes::PublishedName, &Classes::StaticClass), ...);
 }
 template <ClassDeclaresIdentity... Classes>
 void UnRegisterClasses()
 {
-    (classregistry::Remove(Classes::StaticClass()), ...);
+    (classregistry::Remove(Classes::PublishedName, &Classes::StaticClass), ...);
 }
 const TClassInfo* GetClass(const std::string& name);  // null when not registered
 const TClassInfo& FindClass(const std::string& name); // EClassNotFound "Class X not found"
