@@ -315,7 +315,10 @@ std::string ExpandFileName(std::string_view name)
     return ExpandFileName(name, GetCurrentDir());
 }
 
-TTextReader::TTextReader(int fd, std::size_t bufferSize) : FFd(fd), FBuffer(std::max<std::size_t>(bufferSize, 1)) {}
+TTextReader::TTextReader(int fd, std::size_t bufferSize)
+    : FFd(fd), FBuffer(new char[std::max<std::size_t>(bufferSize, 1)]), FSize(std::max<std::size_t>(bufferSize, 1))
+{
+}
 
 bool TTextReader::ReadLine(std::string& line)
 {
@@ -341,7 +344,7 @@ bool TTextReader::Fill()
 {
     ssize_t got;
     do
-        got = ::read(FFd, FBuffer.data(), FBuffer.size());
+        got = ::read(FFd, FBuffer.get(), FSize);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         throw InOutErrorFromErrno(errno);
@@ -366,8 +369,8 @@ bool TTextReader::NextLine(std::string* line)
                 continue;
             }
         }
-        const char* begin = FBuffer.data() + FPos;
-        const char* end = FBuffer.data() + FEnd;
+        const char* begin = FBuffer.get() + FPos;
+        const char* end = FBuffer.get() + FEnd;
         const char* stop = std::find_if(begin, end, [](char c) {
             return c == '\r' || c == '\n' || c == CtrlZ;
         });
@@ -376,7 +379,7 @@ bool TTextReader::NextLine(std::string* line)
             if (line)
                 line->append(begin, stop);
         }
-        FPos = static_cast<std::size_t>(stop - FBuffer.data());
+        FPos = static_cast<std::size_t>(stop - FBuffer.get());
         if (stop == end)
             continue;
         ++FPos;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,9 @@ private:
     bool Fill();
 
     int FFd;
-    std::vector<char> FBuffer;
+    // Left uninitialised: a short playlist touches a page of it, not 64 KiB.
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FSize;
     std::size_t FPos = 0;
     std::size_t FEnd = 0;
     bool FSkipLineFeed = false;
