@@ -3,6 +3,8 @@
 #include "forms/Application.h"
 #include "rtl/Exceptions.h"
 
+#include <string_view>
+
 #include <dlfcn.h>
 
 namespace {
@@ -21,7 +23,11 @@ TLoadedModule Load()
         return loaded;
     }
     const auto failed = [&](const char* reason) {
-        loaded.Error = "cannot load the version 2 tag reader " + path + ": " + (reason ? reason : "unknown error");
+        // The loader names the file first itself: the message names it once.
+        std::string_view why = reason != nullptr ? reason : "unknown error";
+        if (why.starts_with(path + ": "))
+            why.remove_prefix(path.size() + 2);
+        loaded.Error = "cannot load the version 2 tag reader " + path + ": " + std::string(why);
         return loaded;
     };
     // Never unloaded: TagLib keeps objects of its own until the process ends.

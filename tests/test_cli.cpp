@@ -541,11 +541,18 @@ TEST_F(CommandLine, OnlyAVersionTwoRunLoadsTheTagReaderModule)
         const TOutcome v2 = Pendrel({tags, "-o", "out.txt", "music/tags.m3u"}, call);
         EXPECT_EQ(v2.Status, 1) << tags;
         EXPECT_EQ(v2.Out, "") << tags;
-        EXPECT_EQ(v2.Err, "pendrel: cannot load the version 2 tag reader " + module + ": " + module +
+        EXPECT_EQ(v2.Err, "pendrel: cannot load the version 2 tag reader " + module +
                               ": cannot open shared object file: No such file or directory.\n")
             << tags;
         EXPECT_FALSE(Exists("out.txt")) << tags;
     }
+    // A file in its place that is no module: the loader's reason, and nothing written.
+    ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + module + "')\"").c_str()), 0);
+    WriteFileBytes(module, "not a module");
+    const TOutcome wrong = Pendrel({"--tags=v2", "-o", "-", "music/tags.m3u"}, call);
+    EXPECT_EQ(wrong.Status, 1);
+    EXPECT_EQ(wrong.Out, "");
+    EXPECT_EQ(wrong.Err, "pendrel: cannot load the version 2 tag reader " + module + ": file too short.\n");
 
     TInvocation window;
     window.Program = WindowProgramPath(PENDREL_BINARY);
