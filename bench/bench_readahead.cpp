@@ -176,6 +176,19 @@ double TimeBareParallel(const std::vector<std::string>& paths, int threads)
     return Seconds(stop - start);
 }
 
+// The machine's load over the last minute, as uptime shows it: what the figures of a
+// section were measured against.
+std::string LoadAverage()
+{
+    char text[64] = "?";
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%63s", text) != 1)
+            std::strcpy(text, "?");
+        std::fclose(file);
+    }
+    return text;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -244,8 +257,10 @@ void Measure(const TCorpus& corpus, int files, const std::vector<int>& jobsList,
             toSerial[j].push_back(run / serial);
         }
     }
-    std::printf("%d files, %s cache, %d cores, %d rounds: minimal loop median %.1f ms, bare loop on %d threads %.3f\n",
-                files, cold ? "cold" : "warm", CoreCount(), rounds, Median(loops) * 1e3, bareThreads, Median(bare));
+    std::printf("%d files, %s cache, %d cores, %d rounds, load %s: minimal loop median %.1f ms, bare loop on %d "
+                "threads %.3f\n",
+                files, cold ? "cold" : "warm", CoreCount(), rounds, LoadAverage().c_str(), Median(loops) * 1e3,
+                bareThreads, Median(bare));
     for (std::size_t j = 0; j < jobsList.size(); ++j) {
         const int jobs = jobsList[j] > 0 ? jobsList[j] : defaultJobs;
         std::printf("  jobs %3d%s: run / minimal loop %.3f, run / serial run %.3f%s%s\n", jobs,
@@ -261,8 +276,8 @@ void MeasureExtended(const TCorpus& corpus, int files, int rounds)
     const std::string plain = corpus.Playlist(files);
     const std::string extended = corpus.Playlist(files, true);
     const int jobsList[] = {1, DefaultJobs()};
-    std::printf("%d files, warm cache, %d cores, %d rounds: extended playlist / plain playlist\n", files, CoreCount(),
-                rounds);
+    std::printf("%d files, warm cache, %d cores, %d rounds, load %s: extended playlist / plain playlist\n", files,
+                CoreCount(), rounds, LoadAverage().c_str());
     for (const int jobs : jobsList) {
         TimeRun(extended, corpus.Output, jobs, files);
         std::vector<double> ratios;
