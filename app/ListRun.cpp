@@ -110,6 +110,16 @@ struct TListedFile {
     TTagText Tag;
 };
 
+// Whichever way a line's turn ends, before its slot goes back to the readers.
+struct TReleaseLargeStorage {
+    TListedFile& Item;
+    ~TReleaseLargeStorage()
+    {
+        ReleaseLargeStorage(Item.Line);
+        ReleaseLargeStorage(Item.Tag);
+    }
+};
+
 // Each thread that reads tags keeps its own decoder: an iconv descriptor holds
 // conversion state and is never shared.
 TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
@@ -314,6 +324,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             bool read = false;
             std::int64_t index = 0;
             for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
+                const TReleaseLargeStorage release{*item};
                 if (!read)
                     item->Opened = lines.Open(item->Line);
                 const TOpenedLine& opened = item->Opened;

@@ -6,6 +6,7 @@
 #include "rtl/FileRoutines.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -49,4 +50,16 @@ void PrepareTagSource(TTagSource source)
 {
     if (source != TTagSource::V1)
         Id3v2Module();
+}
+
+void ReleaseLargeStorage(std::string& text) noexcept
+{
+    if (text.capacity() >= LargeTextStorage)
+        std::string().swap(text);
+}
+
+void ReleaseLargeStorage(TTagText& text) noexcept
+{
+    for (std::string* field : {&text.Title, &text.Artist, &text.Album, &text.Year, &text.Comment})
+        ReleaseLargeStorage(*field);
 }

@@ -9,6 +9,9 @@
 #include "RunOptions.h"
 #include "TagFormat.h"
 
+#include <cstddef>
+#include <string>
+
 #include <sys/stat.h>
 
 class TTagTextDecoder;
@@ -24,3 +27,14 @@ bool ReadId3v1Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagT
 // tag reader module for the others (Id3v2Module.h), raising Exception when it cannot
 // be loaded. A run calls it before it opens anything, so such a run writes nothing.
 void PrepareTagSource(TTagSource source);
+
+// Text storage from this size on is given back once its line is written: a slot of
+// the run's read-ahead keeps its strings for the next file it takes, and a window of
+// slots that each kept a version 2 field or a playlist line of megabytes would hold
+// all of them at once.
+inline constexpr std::size_t LargeTextStorage = std::size_t{64} << 10;
+
+// Gives back the storage of text when it is LargeTextStorage or more; smaller storage
+// is kept for the next text.
+void ReleaseLargeStorage(std::string& text) noexcept;
+void ReleaseLargeStorage(TTagText& text) noexcept;
