@@ -3,7 +3,7 @@
 bool TByteBudget::TryAcquire(std::int64_t size)
 {
     const std::lock_guard<std::mutex> lock(FLock);
-    if (!Fits(size))
+    if (FWaiting > 0 || !Fits(size))
         return false;
     FInUse += size;
     return true;
@@ -12,12 +12,19 @@ bool TByteBudget::TryAcquire(std::int64_t size)
 void TByteBudget::Acquire(std::int64_t size)
 {
     std::unique_lock<std::mutex> lock(FLock);
+    const std::uint64_t ticket = FNextTicket++;
     ++FWaiting;
     FFreed.wait(lock, [&] {
-        return Fits(size);
+        return ticket == FServed && Fits(size);
     });
     --FWaiting;
+    ++FServed;
     FInUse += size;
+    const bool others = FWaiting > 0;
+    lock.unlock();
+    // The next in line may fit beside this one.
+    if (others)
+        FFreed.notify_all();
 }
 
 void TByteBudget::Release(std::int64_t size) noexcept
@@ -26,7 +33,7 @@ void TByteBudget::Release(std::int64_t size) noexcept
         const std::lock_guard<std::mutex> lock(FLock);
         FInUse -= size;
     }
-    // Every waiter: each wants its own size, and the freed bytes may fit several.
+    // Every waiter: only the first in line may take, and it cannot be told apart.
     FFreed.notify_all();
 }
 

@@ -14,10 +14,13 @@ public:
     TByteBudget(const TByteBudget&) = delete;
     TByteBudget& operator=(const TByteBudget&) = delete;
 
-    // Takes size bytes if they fit beside what is held. A budget that holds nothing
-    // gives any size, so that work larger than the whole capacity still gets done, alone.
+    // Takes size bytes if they fit beside what is held and nobody waits. A budget that
+    // holds nothing gives any size, so that work larger than the whole capacity still
+    // gets done, alone.
     bool TryAcquire(std::int64_t size);
-    // Takes size bytes, waiting until TryAcquire would.
+    // Takes size bytes, waiting until they fit and every thread that came to wait
+    // before has taken its own: first come, first served, so that work begun in order
+    // ends near that order.
     void Acquire(std::int64_t size);
     // Gives back bytes that Acquire or TryAcquire took, waking those who wait.
     void Release(std::int64_t size) noexcept;
@@ -34,6 +37,9 @@ private:
     std::condition_variable FFreed;
     std::int64_t FInUse = 0;
     int FWaiting = 0;
+    // Tickets of Acquire: the next one given out, and the one served next.
+    std::uint64_t FNextTicket = 0;
+    std::uint64_t FServed = 0;
 };
 
 // Holds size bytes of a budget (taken with Acquire) for as long as it lives.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 TEST(ByteBudget, TakesWhatFitsBesideWhatIsHeldAndAnySizeAlone)
 {
@@ -45,4 +47,38 @@ TEST(ByteBudget, AWaiterTakesItsBytesWhenAHolderGivesThemBack)
     EXPECT_TRUE(taken);
     EXPECT_EQ(budget.InUse(), 0);
     EXPECT_EQ(budget.Waiting(), 0);
+}
+
+// First come, first served: bytes that would fit beside what is held wait all the
+// same behind an earlier waiter, so that tags taken in order end near that order.
+TEST(ByteBudget, WaitersAreServedInTheOrderTheyCame)
+{
+    TByteBudget budget(100);
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<bool> smallTaken{false};
+    budget.Acquire(50);
+    std::thread big([&] {
+        const TByteBudgetHold hold(budget, 60);
+        const std::lock_guard<std::mutex> guard(lock);
+        order.push_back(1);
+    });
+    while (budget.Waiting() < 1)
+        std::this_thread::yield();
+    std::thread small([&] {
+        const TByteBudgetHold hold(budget, 41);
+        smallTaken = true;
+        const std::lock_guard<std::mutex> guard(lock);
+        order.push_back(2);
+    });
+    while (budget.Waiting() < 2 && !smallTaken)
+        std::this_thread::yield();
+    EXPECT_FALSE(smallTaken);
+    EXPECT_FALSE(budget.TryAcquire(1));
+    EXPECT_EQ(budget.InUse(), 50);
+    budget.Release(50);
+    big.join();
+    small.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(budget.InUse(), 0);
 }
