@@ -321,6 +321,18 @@ bool FormatUsesPath(std::string_view format) noexcept
 
 namespace {
 
+// The file name (%7:s) and the folder with its last delimiter (%8:s) of a full path.
+void PutPath(std::string_view path, TTagArgs& args) noexcept
+{
+    const std::size_t separator = LastPathDelimiter(path);
+    if (separator == std::string_view::npos) {
+        args.Texts[ArgFileName] = path;
+    } else {
+        args.Texts[ArgFileName] = path.substr(separator + 1);
+        args.Texts[ArgFolder] = path.substr(0, separator + 1);
+    }
+}
+
 std::string FormatFields(std::string_view format, const TTagFields& fields, std::int32_t number, std::string_view path,
                          bool trim, bool countCharacters) noexcept
 {
@@ -337,13 +349,7 @@ std::string FormatFields(std::string_view format, const TTagFields& fields, std:
     args.Texts[ArgYear] = choose(fields.Year);
     args.Texts[ArgComment] = choose(fields.Comment);
 
-    const std::size_t separator = LastPathDelimiter(path);
-    if (separator == std::string_view::npos) {
-        args.Texts[ArgFileName] = path;
-    } else {
-        args.Texts[ArgFileName] = path.substr(separator + 1);
-        args.Texts[ArgFolder] = path.substr(0, separator + 1);
-    }
+    PutPath(path, args);
     return FormatLine(format, args);
 }
 
@@ -382,14 +388,7 @@ void TTagLineFormat::Build(const TTagText& tag, std::int32_t number, std::string
     put(ArgAlbum, tag.Album);
     put(ArgYear, tag.Year);
     put(ArgComment, tag.Comment);
-    if (UsesPath()) {
-        const std::size_t separator = LastPathDelimiter(path);
-        if (separator == std::string_view::npos) {
-            args.Texts[ArgFileName] = path;
-        } else {
-            args.Texts[ArgFileName] = path.substr(separator + 1);
-            args.Texts[ArgFolder] = path.substr(0, separator + 1);
-        }
-    }
+    if (UsesPath())
+        PutPath(path, args);
     FormatLine(FFormat, args, line);
 }

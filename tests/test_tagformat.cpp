@@ -1,4 +1,5 @@
 #include "TagFormat.h"
+#include "support/TagBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +37,7 @@ void* operator new(std::size_t size)
 
 namespace {
 
-// A 124-byte block: each field's value padded with pad up to the field's length.
-std::string MakeBlock(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
-                      std::string_view comment, char pad = ' ')
-{
-    std::string block;
-    auto put = [&](std::string_view value, std::size_t length) {
-        block.append(value);
-        block.append(length - value.size(), pad);
-    };
-    put(title, 30);
-    put(artist, 30);
-    put(album, 30);
-    put(year, 4);
-    put(comment, 30);
-    return block;
-}
-
-const std::string SampleBlock = MakeBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel");
+const std::string SampleBlock = TagBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' ');
 constexpr const char* SamplePath = "E:\\SONGS\\fieldofgold";
 
 std::string Sample(std::string_view format, bool trim = true)
@@ -150,10 +134,10 @@ TEST(TagFormat, EveryByteIsAnOrdinaryCharacter)
 TEST(TagFormat, NulPaddedFieldsAreTrimmedOnlyWhenAsked)
 {
     // A control byte in front of the artist; an album made only of spaces.
-    const std::string block = MakeBlock("Song",
-                                        "\x01"
-                                        "Band",
-                                        std::string(30, ' '), "2001", "", '\0');
+    const std::string block = TagBlock("Song",
+                                       "\x01"
+                                       "Band",
+                                       std::string(30, ' '), "2001", "", '\0');
     EXPECT_EQ(FormatTagLine("%2:s|%1:s|%3:s|%5:s|%4:s", block, 1, "a.mp3", true), "Song|Band|||2001");
 
     const std::string raw = FormatTagLine("%2:s|%1:s|%3:s", block, 1, "a.mp3", false);

@@ -3,6 +3,7 @@
 // lines built with everything decoded, trimmed and split afresh (FormatTagLine).
 #include "TagFormat.h"
 #include "TagText.h"
+#include "support/TagBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string Block(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
-                  std::string_view comment, char pad)
-{
-    std::string block;
-    auto put = [&](std::string_view value, std::size_t length) {
-        block.append(value.substr(0, length));
-        block.append(length - std::min(length, value.size()), pad);
-    };
-    put(title, 30);
-    put(artist, 30);
-    put(album, 30);
-    put(year, 4);
-    put(comment, 30);
-    return block;
-}
-
-TTagEncoding Encoding(const char* text)
-{
-    TTagEncoding encoding;
-    std::string error;
-    EXPECT_TRUE(ParseTagEncoding(text, encoding, error)) << error;
-    return encoding;
-}
 
 // "a" and fifteen two-byte characters: a 30-byte field cuts the last one in half.
 const std::string CutUtf8 = [] {
@@ -90,12 +67,12 @@ TEST(TagLine, TheRunsLinesAreThoseOfTheWholeTagByteForByte)
         "%2:s|%*",
     };
     const std::string blocks[] = {
-        Block("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' '),
+        TagBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' '),
         // Windows-1251 text, NUL padding, a version 1.1 track number
-        Block("\xCF\xF0\xE8\xE2\xE5\xF2", " \xC0\xE1\xE2 ", "", "19\t9",
-              std::string("x") + std::string(27, '\0') + std::string("\0\x05", 2), '\0'),
+        TagBlock("\xCF\xF0\xE8\xE2\xE5\xF2", " \xC0\xE1\xE2 ", "", "19\t9",
+                 std::string("x") + std::string(27, '\0') + std::string("\0\x05", 2), '\0'),
         // UTF-8 cut by the field's width, control bytes at the ends
-        Block(CutUtf8, "\x02Ж", "Ёж\x1F", "", "ЖЖЖ", ' '),
+        TagBlock(CutUtf8, "\x02Ж", "Ёж\x1F", "", "ЖЖЖ", ' '),
         // a short block: the later fields empty
         std::string("Only a title"),
     };
@@ -106,7 +83,7 @@ TEST(TagLine, TheRunsLinesAreThoseOfTheWholeTagByteForByte)
     std::string line = std::string(300, 'z'); // a buffer that held a longer line
     int compared = 0;
     for (const char* encodingName : encodings) {
-        const TTagEncoding encoding = Encoding(encodingName);
+        const TTagEncoding encoding = TagEncoding(encodingName);
         TTagTextDecoder everything(encoding);
         for (const char* format : formats) {
             for (const bool trim : {true, false}) {
@@ -172,7 +149,7 @@ TEST(TagLine, FieldsTheFormatDoesNotShowAreNotDecoded)
     TTagTextDecoder decoder(TTagEncoding{}, format.Args());
     TTagText text;
     text.Artist = "left over";
-    decoder.DecodeBlock(Block("Title", "Artist", "Album", "1997", "Comment", ' '), text);
+    decoder.DecodeBlock(TagBlock("Title", "Artist", "Album", "1997", "Comment", ' '), text);
     EXPECT_EQ(text.Title, "Title" + std::string(25, ' '));
     EXPECT_EQ(text.Artist + text.Album + text.Year + text.Comment, "");
 }

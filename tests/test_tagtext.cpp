@@ -1,5 +1,6 @@
 #include "TagFormat.h"
 #include "TagText.h"
+#include "support/TagBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,35 +8,10 @@
 
 namespace {
 
-// A 124-byte block, each field's bytes padded with pad to its width.
-std::string Block(std::string_view title, std::string_view artist = {}, std::string_view album = {},
-                  std::string_view year = {}, std::string_view comment = {}, char pad = '\0')
-{
-    std::string block;
-    auto put = [&](std::string_view value, std::size_t length) {
-        block.append(value.substr(0, length));
-        block.append(length - std::min(length, value.size()), pad);
-    };
-    put(title, 30);
-    put(artist, 30);
-    put(album, 30);
-    put(year, 4);
-    put(comment, 30);
-    return block;
-}
-
-TTagEncoding Encoding(const char* text)
-{
-    TTagEncoding encoding;
-    std::string error;
-    EXPECT_TRUE(ParseTagEncoding(text, encoding, error)) << error;
-    return encoding;
-}
-
 std::string Line(const char* encoding, std::string_view format, const std::string& block, bool trim = true,
                  std::string_view path = "/music/a.mp3")
 {
-    TTagTextDecoder decoder(Encoding(encoding));
+    TTagTextDecoder decoder(TagEncoding(encoding));
     TTagText text;
     decoder.DecodeBlock(block, text);
     return FormatTagLine(format, text, 1, path, trim);
@@ -65,48 +41,49 @@ struct DecodeCase {
 };
 
 const DecodeCase DecodeCases[] = {
-    {"Windows-1251 in auto", "auto", "%2:s", Block(Cp1251), true, Utf8},
-    {"UTF-8 kept in auto", "auto", "%2:s", Block(Utf8), true, Utf8},
-    {"both kinds in one tag, each field on its own", "auto", "%2:s|%1:s", Block(Cp1251, Utf8), true, Utf8 + "|" + Utf8},
-    {"UTF-8 cut by the field: the broken character goes", "auto", "[%2:s]", Block("a" + Times(Zhe, 15)), false,
+    {"Windows-1251 in auto", "auto", "%2:s", TagBlock(Cp1251), true, Utf8},
+    {"UTF-8 kept in auto", "auto", "%2:s", TagBlock(Utf8), true, Utf8},
+    {"both kinds in one tag, each field on its own", "auto", "%2:s|%1:s", TagBlock(Cp1251, Utf8), true,
+     Utf8 + "|" + Utf8},
+    {"UTF-8 cut by the field: the broken character goes", "auto", "[%2:s]", TagBlock("a" + Times(Zhe, 15)), false,
      "[a" + Times(Zhe, 14) + "]"},
-    {"a field ending in a lone lead byte padded: Windows-1251", "auto", "%2:s", Block("Part \xDF"), true, "Part Я"},
-    {"KOI8-R as the charset", "KOI8-R", "%2:s", Block(Koi8), true, Utf8},
-    {"KOI8-R as the legacy code page", "auto:KOI8-R", "%2:s|%1:s", Block(Koi8, Utf8), true, Utf8 + "|" + Utf8},
-    {"a charset reads UTF-8 bytes as its own", "ISO-8859-1", "%2:s", Block("\xC3\xA9"), true, "Ã©"},
-    {"an unmappable byte is U+FFFD", "auto", "%2:s", Block("a\x98z"), true, "a\xEF\xBF\xBDz"},
-    {"NUL padding trimmed", "auto", "[%2:s]", Block("abc"), true, "[abc]"},
-    {"NUL padding kept as spaces", "auto", "[%2:s]", Block("abc"), false, "[abc" + std::string(27, ' ') + "]"},
-    {"NUL inside a field", "auto", "[%2:s]", Block(std::string("a\0b", 3)), true, "[a b]"},
-    {"raw keeps NUL bytes", "raw", "[%2:s]", Block("abc"), false, "[abc" + std::string(27, '\0') + "]"},
-    {"raw keeps Windows-1251 bytes", "raw", "%2:s", Block(Cp1251), true, Cp1251},
+    {"a field ending in a lone lead byte padded: Windows-1251", "auto", "%2:s", TagBlock("Part \xDF"), true, "Part Я"},
+    {"KOI8-R as the charset", "KOI8-R", "%2:s", TagBlock(Koi8), true, Utf8},
+    {"KOI8-R as the legacy code page", "auto:KOI8-R", "%2:s|%1:s", TagBlock(Koi8, Utf8), true, Utf8 + "|" + Utf8},
+    {"a charset reads UTF-8 bytes as its own", "ISO-8859-1", "%2:s", TagBlock("\xC3\xA9"), true, "Ã©"},
+    {"an unmappable byte is U+FFFD", "auto", "%2:s", TagBlock("a\x98z"), true, "a\xEF\xBF\xBDz"},
+    {"NUL padding trimmed", "auto", "[%2:s]", TagBlock("abc"), true, "[abc]"},
+    {"NUL padding kept as spaces", "auto", "[%2:s]", TagBlock("abc"), false, "[abc" + std::string(27, ' ') + "]"},
+    {"NUL inside a field", "auto", "[%2:s]", TagBlock(std::string("a\0b", 3)), true, "[a b]"},
+    {"raw keeps NUL bytes", "raw", "[%2:s]", TagBlock("abc"), false, "[abc" + std::string(27, '\0') + "]"},
+    {"raw keeps Windows-1251 bytes", "raw", "%2:s", TagBlock(Cp1251), true, Cp1251},
     {"version 1.1 track number is no text", "auto", "[%5:s]",
-     Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), false,
+     TagBlock("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), false,
      "[Good" + std::string(26, ' ') + "]"},
     {"version 1.1 track number trimmed away", "auto", "[%5:s]",
-     Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), true, "[Good]"},
-    {"a full comment is all text", "auto", "[%5:s]", Block("t", "", "", "", std::string(30, 'c')), true,
+     TagBlock("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), true, "[Good]"},
+    {"a full comment is all text", "auto", "[%5:s]", TagBlock("t", "", "", "", std::string(30, 'c')), true,
      "[" + std::string(30, 'c') + "]"},
     {"raw keeps the track number byte", "raw", "[%5:s]",
-     Block("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), false,
+     TagBlock("t", "", "", "", std::string("Good") + std::string(24, '\0') + std::string("\0\x07", 2)), false,
      "[Good" + std::string(24, '\0') + std::string("\0\x07", 2) + "]"},
-    {"width counts characters", "auto", "[%2:8s]", Block(Cp1251), true, "[  " + Utf8 + "]"},
-    {"left width counts characters", "auto", "[%2:-8s]", Block(Utf8), true, "[" + Utf8 + "  ]"},
-    {"precision takes characters", "auto", "[%2:.2s]", Block(Cp1251), true, "[Пр]"},
-    {"precision and width", "auto", "[%2:4.2s]", Block(Utf8), true, "[  Пр]"},
-    {"raw width counts bytes", "raw", "[%2:8s]", Block(Utf8), true, "[" + Utf8 + "]"},
-    {"raw precision counts bytes and may split", "raw", "[%2:.3s]", Block(Utf8), true, "[П\xD1]"},
+    {"width counts characters", "auto", "[%2:8s]", TagBlock(Cp1251), true, "[  " + Utf8 + "]"},
+    {"left width counts characters", "auto", "[%2:-8s]", TagBlock(Utf8), true, "[" + Utf8 + "  ]"},
+    {"precision takes characters", "auto", "[%2:.2s]", TagBlock(Cp1251), true, "[Пр]"},
+    {"precision and width", "auto", "[%2:4.2s]", TagBlock(Utf8), true, "[  Пр]"},
+    {"raw width counts bytes", "raw", "[%2:8s]", TagBlock(Utf8), true, "[" + Utf8 + "]"},
+    {"raw precision counts bytes and may split", "raw", "[%2:.3s]", TagBlock(Utf8), true, "[П\xD1]"},
     {
         "a stray byte in the path counts as one",
         "auto",
         "[%7:8s]",
-        Block("t"),
+        TagBlock("t"),
         true,
         "[ \xFF\xFE"
         "a.mp3]",
     },
-    {"a precision over a stray byte in the path", "auto", "[%7:.2s]", Block("t"), true, "[\xFF\xFE]"},
-    {"a stray byte in the format passes through", "auto", "\xFF%2:s\xD0", Block("t"), true, "\xFFt\xD0"},
+    {"a precision over a stray byte in the path", "auto", "[%7:.2s]", TagBlock("t"), true, "[\xFF\xFE]"},
+    {"a stray byte in the format passes through", "auto", "\xFF%2:s\xD0", TagBlock("t"), true, "\xFFt\xD0"},
 };
 
 TEST(TagText, DecodingThroughTheFormatter)
@@ -125,15 +102,15 @@ TEST(TagText, DecodingThroughTheFormatter)
 TEST(TagText, RawGivesTheLinesOfTheBlockByteForByte)
 {
     const std::string blocks[] = {
-        Block("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' '),
-        Block(Cp1251, Utf8, "\x01\x02",
-              "19\0"
-              "9",
-              std::string(30, '\xFF')),
-        Block("a" + Times(Zhe, 15), "", "", "", std::string("x") + std::string(27, '\0') + std::string("\0\x05", 2)),
+        TagBlock("Fields of gold", "KELDO", "Romantic Collection V.2", "1997", "Quorvel", ' '),
+        TagBlock(Cp1251, Utf8, "\x01\x02",
+                 "19\0"
+                 "9",
+                 std::string(30, '\xFF')),
+        TagBlock("a" + Times(Zhe, 15), "", "", "", std::string("x") + std::string(27, '\0') + std::string("\0\x05", 2)),
     };
     const char* formats[] = {"%4d. %1:s - %2:s", "[%2:-31s][%1:.3s][%5:s][%4:2.1s]", "%*s|%3:s", "%s", "%8:s%7:s"};
-    TTagTextDecoder decoder(Encoding("raw"));
+    TTagTextDecoder decoder(TagEncoding("raw"));
     for (const std::string& block : blocks) {
         TTagText text;
         decoder.DecodeBlock(block, text);
