@@ -11,6 +11,7 @@
 #include "forms/ButtonControls.h"
 #include "forms/MessageBox.h"
 #include "forms/TextControls.h"
+#include "support/BenchHost.h"
 #include "support/BenchSupport.h"
 
 #include "qt/QtPeers.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int CorpusFiles = 20000;
-constexpr std::string_view DefaultFormat = "%4d. %1:s - %2:s";
 
 std::string Folder;
 
@@ -41,27 +41,9 @@ void MakeCorpus()
     WriteBenchPlaylist(Folder + "/list.m3u", CorpusFiles, name);
 }
 
-class TEngineOnlyHost : public TListRunHost {
-public:
-    std::string InputFileText() override { return Folder + "/list.m3u"; }
-    std::string OutputFileText() override { return Folder + "/engine.txt"; }
-    void SetOutputFileText(const std::string&) override {}
-    bool ThenViewChecked() override { return false; }
-    int MessageBox(const std::string&, const std::string&, int) override { return IDYES; }
-    TTagArgSet LineArgs() override { return FFormat.Args(); }
-    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
-    {
-        FFormat.Build(tag, number, fullPath, line);
-    }
-    bool ShellOpen(const std::string&) override { return true; }
-
-private:
-    const TTagLineFormat FFormat{DefaultFormat, true};
-};
-
 void EngineAlone(benchmark::State& state)
 {
-    TEngineOnlyHost host;
+    TBenchHost host(Folder + "/list.m3u", Folder + "/engine.txt");
     for (auto _ : state) {
         const TListRunResult result = RunList(host);
         if (result.TaggedCount != CorpusFiles)

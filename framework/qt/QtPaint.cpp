@@ -39,7 +39,8 @@ QString LabelShownText(const TCustomLabel& label, const QFontMetrics& metrics, i
 
 namespace {
 
-void PaintLabel(TCustomLabel& label, QPainter& painter, const QWidget& widget)
+// A label's background (unless it is transparent) and its font; the area it paints.
+QRect PaintLabelBackground(TCustomLabel& label, QPainter& painter)
 {
     const QRect area(0, 0, label.Width(), label.Height());
     if (!label.Transparent()) {
@@ -48,6 +49,12 @@ void PaintLabel(TCustomLabel& label, QPainter& painter, const QWidget& widget)
             painter.fillRect(area, back);
     }
     painter.setFont(ToQFont(*label.Font()));
+    return area;
+}
+
+void PaintLabel(TCustomLabel& label, QPainter& painter, const QWidget& widget)
+{
+    const QRect area = PaintLabelBackground(label, painter);
     QColor ink = ToQColor(label.Font()->Color());
     if (!label.Enabled() || !ink.isValid())
         ink = widget.palette().color(label.Enabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
@@ -57,13 +64,7 @@ void PaintLabel(TCustomLabel& label, QPainter& painter, const QWidget& widget)
 
 void PaintShadowLabel(TShadowLabel& label, QPainter& painter, const QWidget& widget)
 {
-    const QRect area(0, 0, label.Width(), label.Height());
-    if (!label.Transparent()) {
-        const QColor back = ToQColor(label.Color());
-        if (back.isValid())
-            painter.fillRect(area, back);
-    }
-    painter.setFont(ToQFont(*label.Font()));
+    const QRect area = PaintLabelBackground(label, painter);
     const int flags = LabelDrawTextFlags(label);
     const TShadowLabel::TOffsets at = label.Offsets();
     const QRect textArea = area.adjusted(0, 0, -label.ShadowSize(), -label.ShadowSize());
