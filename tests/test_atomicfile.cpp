@@ -88,6 +88,40 @@ TEST_F(AtomicFileTest, StreamedTextReplacesTheFileOnCommitKeepingItsModeAndOwner
     EXPECT_NE(after.st_ino, before.st_ino);
 }
 
+// A flush is left out only where no crash could tell the old file from the new one.
+TEST(AtomicFileFlushes, OnlyFlushesThatGuardNothingAreSkipped)
+{
+    const auto old = [](mode_t type, off_t size) {
+        struct stat info {};
+        info.st_mode = type | 0644;
+        info.st_size = size;
+        return info;
+    };
+    const struct stat emptyFile = old(S_IFREG, 0);
+    const struct stat fullFile = old(S_IFREG, 10);
+    const struct stat link = old(S_IFLNK, 0);
+    const struct {
+        long long NewSize;
+        const struct stat* Old;
+        bool Text;
+        bool Folder;
+    } cases[] = {
+        {5, &fullFile, true, true},    // text over text
+        {5, &emptyFile, true, true},   // text over nothing
+        {5, nullptr, true, true},      // text under a new name
+        {-1, &emptyFile, true, true},  // size unknown: as if there were text
+        {0, &fullFile, true, true},    // emptied: the old text goes, the new file must be there
+        {0, &link, true, true},        // not a plain empty file: as if it held text
+        {0, nullptr, false, true},     // an empty file under a new name: the name must last
+        {0, &emptyFile, false, false}, // empty over empty: the same either way
+    };
+    for (const auto& c : cases) {
+        const TCommitFlushes flushes = CommitFlushes(c.NewSize, c.Old);
+        EXPECT_EQ(flushes.Text, c.Text) << c.NewSize << (c.Old ? " over a file" : " new");
+        EXPECT_EQ(flushes.Folder, c.Folder) << c.NewSize << (c.Old ? " over a file" : " new");
+    }
+}
+
 TEST_F(AtomicFileTest, AnAbandonedOrForgottenReplaceLeavesTheFileAndNoTemporary)
 {
     const std::string name = Path("a.INI");

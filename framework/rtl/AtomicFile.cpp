@@ -128,24 +128,26 @@ bool ResolveForWriting(const std::string& fileName, std::string& target, int& er
     }
 }
 
-// An empty new file that replaces nothing: a crash before its flush can lose no text,
-// neither its own (it has none) nor an old file's (there is none), so the flush of
-// its data is skipped; the flush of the folder after the rename still makes its name
-// last. A file with text, or one that takes an old file's place, is always flushed.
-bool HoldsNothingToLose(int fd, const std::string& target)
-{
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size != 0)
-        return false;
-    return lstat(target.c_str(), &info) != 0 && errno == ENOENT;
-}
-
 bool CanKeepOwner(const struct stat& old)
 {
     return geteuid() == 0 || old.st_uid == geteuid();
 }
 
 } // namespace
+
+TCommitFlushes CommitFlushes(long long newSize, const struct stat* old) noexcept
+{
+    // An empty new file over nothing, or over an empty file: a crash before its flush
+    // can lose no text, neither its own (it has none) nor an old one (there is none),
+    // so its flush is left out. Over an empty file the name also shows the same thing
+    // whichever of the two a crash leaves, so the folder's flush guards nothing
+    // either; a new name must last. A file with text, or one that takes the place of
+    // a file with text, is always flushed.
+    const bool oldEmpty = old != nullptr && S_ISREG(old->st_mode) && old->st_size == 0;
+    if (newSize != 0 || (old != nullptr && !oldEmpty))
+        return {true, true};
+    return {false, !oldEmpty};
+}
 
 TFileReadResult ReadWholeFile(const std::string& fileName, std::string& text)
 {
@@ -279,8 +281,12 @@ bool TAtomicFile::Commit()
     // The text must be on disk before the name points at it, or a crash could leave
     // the name on a file without its text and the old file gone. The lock is held
     // until the rename, so no sweep takes the file for an orphan.
-    if ((!HoldsNothingToLose(FFile.Fd(), FTarget) && fsync(FFile.Fd()) != 0) ||
-        rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+    struct stat written {};
+    struct stat old {};
+    const bool sized = fstat(FFile.Fd(), &written) == 0;
+    const bool oldSeen = lstat(FTarget.c_str(), &old) == 0;
+    const TCommitFlushes flushes = CommitFlushes(sized ? written.st_size : -1, oldSeen ? &old : nullptr);
+    if ((flushes.Text && fsync(FFile.Fd()) != 0) || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
         FError = errno;
         Abandon();
         return false;
@@ -288,9 +294,11 @@ bool TAtomicFile::Commit()
     close(FFile.Release());
     FTemporary.clear();
     // The rename itself must reach the disk too, or a crash could bring back the old name.
-    const TFileHandle dir(open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Valid())
-        fsync(dir.Fd());
+    if (flushes.Folder) {
+        const TFileHandle dir(open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.Valid())
+            fsync(dir.Fd());
+    }
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 enum class TFileReadResult {
     Read,    // the whole file is in the text
     Missing, // there is no file of that name (or a folder on the way is missing)
@@ -62,6 +64,16 @@ enum class TAtomicOpen {
     OwnerNotKept,
 };
 
+// Which flushes a commit makes, from the new file's size (-1 when unknown) and the
+// old target's lstat (nullptr when it is missing or cannot be seen): the new text
+// before the rename, the folder after it. Only what no crash could tell apart is
+// skipped, so the name always ends on the old file whole or the new one whole.
+struct TCommitFlushes {
+    bool Text = true;
+    bool Folder = true;
+};
+TCommitFlushes CommitFlushes(long long newSize, const struct stat* old) noexcept;
+
 // The streaming form. One object replaces one file once; an object that ends
 // without a Commit() abandons its temporary file. Failures keep errno in Error().
 class TAtomicFile {
@@ -85,10 +97,9 @@ public:
 
     // Writes all bytes; false (errno in Error()) on a failed or empty write.
     bool Write(std::string_view bytes);
-    // Flushes the temporary file to disk (unless it is empty and replaces nothing:
-    // then it has no text to lose), renames it over the target and flushes the
-    // folder. True when the target now holds everything written; false (errno in
-    // Error()) with the target as it was and the temporary file removed.
+    // Flushes the temporary file to disk, renames it over the target and flushes the
+    // folder, each flush only where CommitFlushes() says a crash could lose something. True when the target now holds
+    // everything written; false (errno in Error()) with the target as it was and the temporary file removed.
     bool Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon() noexcept;
