@@ -227,8 +227,9 @@ namespace {
 // from the cache or by reading the folder once; a listing small enough is kept.
 bool MatchInFolder(TFolderListingCache& cache, int dirFd, std::string_view part, std::string& entry)
 {
+    // "." rather than fstat: dirFd may be AT_FDCWD, the playlist's folder when it is the current one.
     struct stat folder {};
-    if (::fstat(dirFd, &folder) != 0)
+    if (::fstatat(dirFd, ".", &folder, 0) != 0)
         return false;
     TCaseMatch match(part, FoldCase(part));
     if (const auto listing = cache.Find(folder)) {

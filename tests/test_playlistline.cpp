@@ -129,6 +129,20 @@ TEST_F(PlaylistLineTest, FullPathIsThatOfTheFileOpened)
     }
 }
 
+TEST_F(PlaylistLineTest, CaseMatchFromTheCurrentFolder)
+{
+    // A playlist in the current folder, or read from standard input, starts its
+    // relative names from AT_FDCWD rather than from a descriptor of its folder.
+    const std::string previous = GetCurrentDir();
+    ASSERT_EQ(::chdir(Dir.Path().c_str()), 0);
+    const TPlaylistLineResolver resolver(AT_FDCWD, Dir.Path(), std::string(DefaultLegacyCharset));
+    const std::string first = resolver.Open("ROCK\\01 - song.mp3").Name;
+    const std::string second = resolver.Open("кино/группа КРОВИ.mp3").Name;
+    ASSERT_EQ(::chdir(previous.c_str()), 0);
+    EXPECT_EQ(first, "Rock/01 - Song.mp3");
+    EXPECT_EQ(second, "Кино/Группа крови.mp3");
+}
+
 TEST_F(PlaylistLineTest, LegacyCodePageIsTheOneGivenAndNoneForAUtf8Playlist)
 {
     const TPlaylistLineResolver resolver(Folder.Fd(), Dir.Path(), "");
