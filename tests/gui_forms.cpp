@@ -5,12 +5,14 @@
 #include "forms/ButtonControls.h"
 #include "forms/Containers.h"
 #include "forms/Forms.h"
+#include "forms/OpenDialog.h"
 #include "forms/TextControls.h"
 #include "qt/QtPeers.h"
 #include "support/MainWindowDescription.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -380,6 +382,46 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
     Log.clear();
     EXPECT_EQ(second->ShowModal(), mrCancel);
     EXPECT_EQ(Log, (std::vector<std::string>{"click Quit", "close query"}));
+}
+
+// A modal window, like the open dialog and the message box, has no owner: when it
+// closes, the window that was active before is made active again, with its
+// focused control, so the keyboard keeps working where the user left it.
+TEST_F(Forms, ClosedModalWindowsGiveTheFocusBack)
+{
+    ShowAndSettle();
+    Find<TCheckBox>("Check1")->SetFocus();
+    Settle();
+    ASSERT_EQ(QApplication::activeWindow(), WidgetOf(form));
+    auto owned = std::make_unique<TProbeForm>(nullptr);
+    TProbeForm* second = owned.get();
+    second->ReadDescription(ProbeDescription);
+    QTimer::singleShot(0, [second] {
+        Settle();
+        dynamic_cast<TButton*>(second->FindComponent("Ok"))->Click();
+    });
+    QTimer::singleShot(5000, WidgetOf(second), [second] {
+        second->SetModalResult(mrAbort);
+    });
+    EXPECT_EQ(second->ShowModal(), mrOk);
+    Settle();
+    EXPECT_EQ(QApplication::activeWindow(), WidgetOf(form));
+    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(Find<TCheckBox>("Check1")));
+
+    TOpenDialog dialog(nullptr);
+    QTimer::singleShot(0, [] {
+        Settle();
+        if (auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            shown->reject();
+    });
+    QTimer::singleShot(5000, [] {
+        if (QWidget* stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    Settle();
+    EXPECT_EQ(QApplication::activeWindow(), WidgetOf(form));
+    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(Find<TCheckBox>("Check1")));
 }
 
 TEST_F(Forms, AFocusedControlCanBeDestroyedAtRunTime)

@@ -210,7 +210,15 @@ public:
         }
     }
 
-    void SetModal(bool modal) override { Widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal); }
+    void SetModal(bool modal) override
+    {
+        // Taken before the window shows, given back once it has hidden again.
+        if (modal)
+            FActiveBefore = std::make_unique<TActiveWindowKeeper>();
+        Widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        if (!modal)
+            FActiveBefore.reset();
+    }
 
     int RunModalLoop() override
     {
@@ -271,6 +279,7 @@ private:
 
     TCustomForm& FForm;
     QEventLoop* FLoop = nullptr;
+    std::unique_ptr<TActiveWindowKeeper> FActiveBefore;
 };
 
 class TQtButtonPeer : public TQtControlPeer {

@@ -36,6 +36,14 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& filters)
 
 } // namespace
 
+TActiveWindowKeeper::TActiveWindowKeeper() : FWindow(QApplication::activeWindow()) {}
+
+TActiveWindowKeeper::~TActiveWindowKeeper()
+{
+    if (FWindow && FWindow->isVisible())
+        FWindow->activateWindow();
+}
+
 std::unique_ptr<QMessageBox> MakeScreenMessageBox(const TMessageBoxRequest& request)
 {
     auto made = std::make_unique<QMessageBox>();
@@ -85,11 +93,11 @@ std::unique_ptr<QMessageBox> MakeScreenMessageBox(const TMessageBoxRequest& requ
 int QtMessageBox(const TMessageBoxRequest& request)
 {
     const std::unique_ptr<QMessageBox> box = MakeScreenMessageBox(request);
-    // The box has no owner, so Qt would not give the focus back by itself.
-    const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-    const int button = box->exec();
-    if (previouslyActive)
-        previouslyActive->activateWindow();
+    int button = 0;
+    {
+        const TActiveWindowKeeper keeper;
+        button = box->exec();
+    }
 
     switch (button) {
     case QMessageBox::Ok:
@@ -139,7 +147,12 @@ std::unique_ptr<QFileDialog> MakeScreenOpenDialog(const TOpenDialogRequest& requ
 bool QtOpenDialog(const TOpenDialogRequest& request, std::string& fileName)
 {
     const std::unique_ptr<QFileDialog> dialog = MakeScreenOpenDialog(request);
-    if (dialog->exec() != QDialog::Accepted)
+    int result = 0;
+    {
+        const TActiveWindowKeeper keeper;
+        result = dialog->exec();
+    }
+    if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())

@@ -3,11 +3,14 @@
 // Make functions give the windows as they would be shown but not shown, so that a
 // test can read their texts and buttons.
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
 class QFileDialog;
 class QMessageBox;
+class QWidget;
 struct TMessageBoxRequest;
 struct TOpenDialogRequest;
 
@@ -19,3 +22,17 @@ std::unique_ptr<QFileDialog> MakeScreenOpenDialog(const TOpenDialogRequest& requ
 // for a cancelled dialog, else true with the chosen file's name.
 int QtMessageBox(const TMessageBoxRequest& request);
 bool QtOpenDialog(const TOpenDialogRequest& request, std::string& fileName);
+
+// A modal window without an owner leaves no window active when it closes, so the
+// keyboard would reach none: this gives the activation back, at its end, to the
+// window that was active at its start (if that one is still shown).
+class TActiveWindowKeeper {
+public:
+    TActiveWindowKeeper();
+    ~TActiveWindowKeeper();
+    TActiveWindowKeeper(const TActiveWindowKeeper&) = delete;
+    TActiveWindowKeeper& operator=(const TActiveWindowKeeper&) = delete;
+
+private:
+    QPointer<QWidget> FWindow;
+};
