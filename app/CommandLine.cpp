@@ -283,7 +283,7 @@ TRunOptions ReadCommandLineRunOptions()
     std::vector<std::string> warnings;
     TRunOptions options = ReadRunOptions(ChangeFileExt(ExtractFileName(RunningExeName()), ".INI"), warnings);
     for (const std::string& warning : warnings)
-        WriteError("warning: " + EscapeControls(warning));
+        WriteError(Substitute(Tr("warning: %s"), EscapeControls(warning)));
     return options;
 }
 
@@ -369,7 +369,10 @@ int RunCommandLine(int argc, char** argv)
                 std::string warning = remembered.Warning;
                 if (warning.ends_with('.'))
                     warning.pop_back();
-                WriteError("warning: " + EscapeControls(warning) + " (the built-in default is used instead)");
+                // Translators: the settings file's place and what is wrong there, in
+                // the window's own words.
+                WriteError(
+                    Substitute(Tr("warning: %s (the built-in default is used instead)"), EscapeControls(warning)));
             }
         } catch (const std::exception& e) {
             WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),

@@ -1,5 +1,6 @@
 #include "Id3v2Module.h"
 
+#include "Messages.h"
 #include "forms/Application.h"
 #include "rtl/Exceptions.h"
 
@@ -19,15 +20,16 @@ TLoadedModule Load()
     TLoadedModule loaded;
     const std::string path = Id3v2ModulePath(RunningExeName());
     if (path.empty()) {
-        loaded.Error = "cannot load the version 2 tag reader: " + std::string(UnknownProgramFileReason);
+        loaded.Error = Substitute(Tr("cannot load the version 2 tag reader: %s"), Tr(UnknownProgramFileReason));
         return loaded;
     }
     const auto failed = [&](const char* reason) {
         // The loader names the file first itself: the message names it once.
-        std::string_view why = reason != nullptr ? reason : "unknown error";
+        std::string_view why = reason != nullptr ? reason : Tr("unknown error");
         if (why.starts_with(path + ": "))
             why.remove_prefix(path.size() + 2);
-        loaded.Error = "cannot load the version 2 tag reader " + path + ": " + std::string(why);
+        // Translators: the module's file, and the loader's reason.
+        loaded.Error = Substitute(Tr("cannot load the version 2 tag reader %s: %s"), {path, why});
         return loaded;
     };
     // Never unloaded: TagLib keeps objects of its own until the process ends.

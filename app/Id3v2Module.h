@@ -24,5 +24,6 @@ std::string Id3v2ModulePath(const std::string& exePath);
 // The loaded module. The first call loads it (several threads may call at once);
 // when it cannot be loaded, every call raises Exception "cannot load the version 2
 // tag reader <file>: <the loader's reason>", or "cannot load the version 2 tag
-// reader: " UnknownProgramFileReason when the executable's own file is unknown.
+// reader: " UnknownProgramFileReason when the executable's own file is unknown; in
+// the user's language when the command line has started its messages (Messages.h).
 const TId3v2Module& Id3v2Module();

@@ -3,6 +3,7 @@
 #include "forms/Application.h"
 #include "rtl/AsciiText.h"
 
+#include <atomic>
 #include <clocale>
 
 #include <langinfo.h>
@@ -13,6 +14,15 @@
 namespace {
 
 constexpr const char* Domain = "pendrel";
+
+// Written before the program starts any thread, read by the readers too (the tag
+// reader module's failure is made on the first that needs it).
+std::atomic<bool> Translating{false};
+
+// The framework's own words for a program that cannot find its file, in the
+// catalogue: the command line's messages show it in the user's language.
+static_assert(std::string_view(TrLater("the program's own file is unknown (/proc/self/exe)")) ==
+              UnknownProgramFileReason);
 
 std::string ProgramFolder()
 {
@@ -54,11 +64,17 @@ void StartMessages()
     if (folder.empty() || !IsFolder(folder))
         folder = PENDREL_LOCALEDIR;
     ::bindtextdomain(Domain, folder.c_str());
+    Translating.store(true, std::memory_order_relaxed);
+}
+
+void StopMessages()
+{
+    Translating.store(false, std::memory_order_relaxed);
 }
 
 const char* Tr(const char* text)
 {
-    return ::dgettext(Domain, text);
+    return Translating.load(std::memory_order_relaxed) ? ::dgettext(Domain, text) : text;
 }
 
 bool IsYesAnswer(std::string_view answer)
@@ -73,9 +89,21 @@ bool IsYesAnswer(std::string_view answer)
 
 std::string Substitute(std::string_view text, std::string_view value)
 {
-    std::string result(text);
-    const std::size_t at = result.find("%s");
-    if (at != std::string::npos)
-        result.replace(at, 2, value);
+    return Substitute(text, {value});
+}
+
+std::string Substitute(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const std::string_view value : values) {
+        const std::size_t at = text.find("%s");
+        if (at == std::string_view::npos)
+            break;
+        result.append(text.substr(0, at));
+        result.append(value);
+        text.remove_prefix(at + 2);
+    }
+    result.append(text);
     return result;
 }

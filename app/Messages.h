@@ -2,8 +2,11 @@
 // The command line's own texts through gettext, in the "pendrel" domain: English as
 // written in the code, and the translation of the user's locale when one is
 // installed (Russian: the window's own texts). The window never asks for them: its
-// texts stay Russian whatever the locale.
+// texts stay Russian whatever the locale, and the texts it shares with the command
+// line (the settings file's warnings, the tag reader module's failure) stay English
+// there, as they are written.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,13 @@
 // in the folder the build was configured to install them to.
 void StartMessages();
 
-// The translation of an English text, or the text itself.
+// From here on, Tr gives every text as written: the window program asks for the
+// command line's texts only for what it says before a window exists.
+void StopMessages();
+
+// The translation of an English text, or the text itself. Only between
+// StartMessages and StopMessages: before, and in every process that never starts
+// them (the window, the tests), a text shared with the window stays as it is.
 const char* Tr(const char* text);
 
 // Marks a text for the catalogue where it cannot be translated yet (a table built
@@ -34,3 +43,7 @@ bool IsYesAnswer(std::string_view answer);
 // The text with its first "%s" replaced by value (a translation without one gets
 // nothing replaced).
 std::string Substitute(std::string_view text, std::string_view value);
+// Each "%s" in turn replaced by the next value, in one pass: a value that holds
+// "%s" itself (a file name) is never taken for another place. A "%s" past the
+// last value stays.
+std::string Substitute(std::string_view text, std::initializer_list<std::string_view> values);

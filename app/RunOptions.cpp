@@ -1,5 +1,6 @@
 #include "RunOptions.h"
 
+#include "Messages.h"
 #include "core/TypInfo.h"
 #include "ini/IniFiles.h"
 #include "rtl/AsciiText.h"
@@ -18,7 +19,7 @@ bool ReadCharset(std::string_view text, std::string& charset, std::string& error
 {
     const std::string name(Trim(text));
     if (name.empty() || !IsKnownCharset(name)) {
-        error = "unknown charset '" + name + "'";
+        error = Substitute(Tr("unknown charset '%s'"), name);
         return false;
     }
     charset = name;
@@ -80,7 +81,7 @@ bool ParseTagSource(std::string_view text, TTagSource& source, std::string& erro
     else if (!single && SameText(first, "v1") && SameText(second, "v2"))
         source = TTagSource::V1ThenV2;
     else {
-        error = "unknown tag source '" + std::string(stripped) + "' (v1, v2, v2,v1 or v1,v2)";
+        error = Substitute(Tr("unknown tag source '%s' (v1, v2, v2,v1 or v1,v2)"), stripped);
         return false;
     }
     return true;
@@ -103,7 +104,7 @@ bool ParseJobs(std::string_view text, int& jobs, std::string& error)
         value = value * 10 + (c - '0');
     }
     if (!digits || value < 1 || value > MaxJobs) {
-        error = "not a number of jobs '" + std::string(stripped) + "' (auto, or 1 to " + std::to_string(MaxJobs) + ")";
+        error = Substitute(Tr("not a number of jobs '%s' (auto, or 1 to %s)"), {stripped, std::to_string(MaxJobs)});
         return false;
     }
     jobs = value;
@@ -116,8 +117,10 @@ TRunOptions ReadRunOptions(const std::string& iniFileName, std::vector<std::stri
     try {
         const TIniFile file(iniFileName);
         const auto warn = [&](std::string_view key, const std::string& reason, std::string_view fallback) {
-            warnings.push_back(file.FileName() + ", section [" + std::string(OptionsSection) + "], key " +
-                               std::string(key) + ": " + reason + "; " + std::string(fallback) + " is used");
+            // Translators: the settings file, its section, the key, why its value
+            // cannot be used, and the value taken instead.
+            warnings.push_back(Substitute(Tr("%s, section [%s], key %s: %s; %s is used"),
+                                          {file.FileName(), OptionsSection, key, reason, fallback}));
         };
         std::string error;
         const std::string encoding = file.ReadString(OptionsSection, TagEncodingKey, "");

@@ -3,6 +3,7 @@
 // no window run the command line here too.
 #include "About.h"
 #include "CommandLine.h"
+#include "Messages.h"
 #include "TagRead.h"
 
 #include "forms/Application.h"
@@ -12,12 +13,22 @@
 
 namespace {
 
-constexpr const char* NoDisplayAdvice =
-    "to make a list without a window, give pendrel a playlist on the command line (pendrel --help)";
+// Said on the terminal before any window exists, so in the user's language as the
+// command line's messages are; the window itself keeps its own texts.
+TNoDisplayTexts NoDisplayTexts()
+{
+    StartMessages();
+    const char* advice =
+        Tr("to make a list without a window, give pendrel a playlist on the command line (pendrel --help)");
+    TNoDisplayTexts texts{Substitute(Tr("no display to open the window on (DISPLAY is not set); %s"), advice),
+                          Substitute(Tr("cannot open the display for the window; %s"), advice)};
+    StopMessages();
+    return texts;
+}
 
 int RunWindow(int& argc, char** argv, const TWindowRequest& request)
 {
-    if (!StartWidgets(argc, argv, NoDisplayAdvice))
+    if (!StartWidgets(argc, argv, NoDisplayTexts()))
         return 1;
     int status = 0;
     {

@@ -1,9 +1,11 @@
 #include "WindowProgram.h"
 
+#include "Messages.h"
 #include "forms/Application.h"
+#include "rtl/FileRoutines.h"
+#include "rtl/ShownNames.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
@@ -18,12 +20,20 @@ std::string WindowProgramPath(const std::string& exePath)
 int HandOverToWindow(char** argv)
 {
     const std::string program = WindowProgramPath(RunningExeName());
-    if (program.empty()) {
-        std::fprintf(stderr, "pendrel: cannot open the window: %s\n", UnknownProgramFileReason);
-        return 1;
+    int error = 0;
+    if (!program.empty()) {
+        ::execv(program.c_str(), argv);
+        error = errno;
     }
-    ::execv(program.c_str(), argv);
-    const int error = errno;
-    std::fprintf(stderr, "pendrel: cannot open the window (%s: %s)\n", program.c_str(), std::strerror(error));
+    // Only now that no window will say anything: the command line's own messages.
+    StartMessages();
+    std::string text;
+    if (program.empty())
+        text = Substitute(Tr("cannot open the window: %s"), Tr(UnknownProgramFileReason));
+    else
+        // Translators: the window program's file, and the system's reason.
+        text = Substitute(Tr("cannot open the window (%s: %s)"), {EscapeControls(program), std::strerror(error)});
+    // A message that cannot be written has nowhere else to go; the status tells.
+    (void)TryWriteAll(STDERR_FILENO, "pendrel: " + text + "\n");
     return 1;
 }

@@ -14,6 +14,7 @@ std::string WindowProgramPath(const std::string& exePath);
 // Replaces this process with the window program, given the same arguments and
 // environment. Returns only when it cannot be started: then it has written
 // "pendrel: cannot open the window (<program>: <reason>)" -- or ": "
-// UnknownProgramFileReason (forms/Application.h) -- to the standard error,
-// and the result is the exit status, 1.
+// UnknownProgramFileReason (forms/Application.h) -- to the standard error, in the
+// user's language and the program's name escaped as every name the command line
+// shows, and the result is the exit status, 1.
 int HandOverToWindow(char** argv);

@@ -19,8 +19,9 @@ struct TRunResult {
 TRunResult RunProgram(const std::string& environment)
 {
     const TTempDir config;
-    const std::string command = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " XDG_CONFIG_HOME='" +
-                                config.Path() + "' '" + PENDREL_BINARY + "' 2>&1 </dev/null";
+    const std::string command = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment +
+                                " LC_ALL=C.UTF-8 LANGUAGE= XDG_CONFIG_HOME='" + config.Path() + "' '" + PENDREL_BINARY +
+                                "' 2>&1 </dev/null";
     TRunResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)

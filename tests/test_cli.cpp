@@ -623,26 +623,93 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
 {
     WritePlaylist(Dir / "music/holes.m3u", {"a.mp3", "gone.mp3"});
     WriteFileBytes(Dir / "list.txt", "old");
-    TInvocation russian;
-    russian.Env["LANGUAGE"] = "ru";
-    // The system's reason comes from the C library, in its own Russian.
-    const TOutcome holes = Pendrel({"-o", "-", "music/holes.m3u"}, russian);
-    EXPECT_EQ(holes.Err, "pendrel: Ошибка открытия файла \"gone.mp3\": Нет такого файла или каталога\n");
-    EXPECT_EQ(Pendrel({"-o", "x", "music/none.m3u"}, russian).Err, "pendrel: Файл \"music/none.m3u\" не найден!\n");
-    EXPECT_EQ(Pendrel({"-o", "x", ""}, russian).Err, "pendrel: Не задан входной файл!\n");
-    EXPECT_EQ(Pendrel({"-o", "", "music/list.m3u"}, russian).Err, "pendrel: Не задан выходной файл!\n");
-    EXPECT_EQ(Pendrel({"-o", "list", "music/list.m3u"}, russian).Err,
-              "pendrel: Файл \"list.txt\" существует. Перезаписать?\n");
-    const TOutcome usage = Pendrel({"--line-end=cr", "music/list.m3u"}, russian);
-    EXPECT_EQ(usage.Status, ExitUsage);
-    EXPECT_EQ(usage.Err, "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n");
-    // The list itself never changes with the language.
-    EXPECT_EQ(Pendrel({"-o", "-", "music/list.m3u"}, russian).Out, DefaultLines);
-
+    // The program file alone, in a folder whose name would drive a terminal, beside
+    // the build's translations but with neither its window program nor its tag
+    // reader module.
+    const std::string folder = Dir / "b\x1b[2Jin";
+    ::mkdir(folder.c_str(), 0700);
+    const std::string alone = folder + "/pendrel";
+    WriteFileBytes(alone, ReadFileBytes(PENDREL_BINARY));
+    ASSERT_EQ(::chmod(alone.c_str(), 0700), 0);
+    std::filesystem::create_directory_symlink(std::filesystem::path(PENDREL_BINARY).parent_path() / "../share",
+                                              Dir / "share");
+    const std::string shownFolder = Dir / "b\\x1b[2Jin";
+    const std::string settings = Dir / "config/pendrel.INI";
     // The window program, a folder deeper in the build tree as when installed, runs the
     // command line with the same translations.
-    russian.Program = std::filesystem::path(PENDREL_BINARY).parent_path() / "../libexec/pendrel/pendrel";
-    EXPECT_EQ(Pendrel({"-o", "x", ""}, russian).Err, "pendrel: Не задан входной файл!\n");
+    const std::string window = WindowProgramPath(PENDREL_BINARY);
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+        std::string Settings; // empty: no settings file
+        std::string Program;  // empty: the built program
+    };
+    const TCase cases[] = {
+        // The system's reason comes from the C library, in its own Russian.
+        {{"-o", "-", "music/holes.m3u"},
+         ExitSomeUnread,
+         "pendrel: Ошибка открытия файла \"gone.mp3\": Нет такого файла или каталога\n"},
+        {{"-o", "x", "music/none.m3u"}, ExitFailed, "pendrel: Файл \"music/none.m3u\" не найден!\n"},
+        {{"-o", "x", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
+        {{"-o", "x", ""}, ExitFailed, "pendrel: Не задан входной файл!\n", "", window},
+        {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
+        {{"-o", "list", "music/list.m3u"}, ExitFailed, "pendrel: Файл \"list.txt\" существует. Перезаписать?\n"},
+        {{"--line-end=cr", "music/list.m3u"},
+         ExitUsage,
+         "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n"},
+        // Each warning of the settings file; a remembered field's reason is the
+        // window's own, in the window's words.
+        {{"-o", "-", "music/list.m3u"},
+         ExitAllRead,
+         "pendrel: предупреждение: " + settings +
+             ", раздел [Options], ключ Tags: неизвестный выбор тега «v9» (v1, v2, v2,v1 или v1,v2); взято v1\n"
+             "pendrel: предупреждение: " +
+             settings +
+             ", раздел [Options], ключ Jobs: неверное число потоков «0» (auto или от 1 до 256); взято auto\n",
+         "[Options]\r\nTags=v9\r\nJobs=0\r\n"},
+        {{"-o", "-", "music/list.m3u"},
+         ExitAllRead,
+         "pendrel: предупреждение: " + settings +
+             ", line 2, section [TMainForm], key DelSpaces.Checked: Invalid value for property Checked "
+             "(вместо него взято встроенное значение)\n",
+         "[TMainForm]\r\nDelSpaces.Checked=maybe\r\n"},
+        // Names the program makes of its own folder are escaped as the playlist's are.
+        {{"--tags=v2", "-o", "-", "music/list.m3u"},
+         ExitFailed,
+         "pendrel: не удалось загрузить модуль чтения тегов версии 2 " + shownFolder +
+             "/../" PENDREL_MODULEDIR
+             "/id3v2.so: невозможно открыть разделяемый объектный файл: Нет такого файла или каталога.\n",
+         "",
+         alone},
+        {{"--window"},
+         ExitFailed,
+         "pendrel: не удалось открыть окно (" + shownFolder +
+             "/../libexec/pendrel/pendrel: Нет такого файла или каталога)\n",
+         "",
+         alone},
+        {{},
+         ExitFailed,
+         "pendrel: нет дисплея, чтобы открыть на нём окно (DISPLAY не задан); чтобы получить список без окна, "
+         "задайте pendrel плэй-лист в командной строке (pendrel --help)\n"},
+    };
+    for (const TCase& c : cases) {
+        if (c.Settings.empty())
+            ::unlink(settings.c_str());
+        else
+            WriteFileBytes(settings, c.Settings);
+        TInvocation russian;
+        russian.Env["LANGUAGE"] = "ru";
+        russian.Program = c.Program;
+        const TOutcome run = Pendrel(c.Args, russian);
+        EXPECT_EQ(run.Status, c.Status) << c.Err;
+        EXPECT_EQ(run.Err, c.Err);
+    }
+    // The list itself never changes with the language.
+    ::unlink(settings.c_str());
+    TInvocation russian;
+    russian.Env["LANGUAGE"] = "ru";
+    EXPECT_EQ(Pendrel({"-o", "-", "music/list.m3u"}, russian).Out, DefaultLines);
 }
 
 TEST_F(CommandLine, UnderARussianLocaleHelpIsRussianAndListsTheSameOptions)

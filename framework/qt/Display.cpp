@@ -65,19 +65,18 @@ std::string ProgramName(int argc, char** argv)
 
 } // namespace
 
-bool StartWidgets(int& argc, char** argv, const std::string& advice)
+bool StartWidgets(int& argc, char** argv, const TNoDisplayTexts& texts)
 {
     if (TheApplication)
         return true;
     const std::string program = ProgramName(argc, argv);
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (NeedsDisplay(platform) && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "%s: no display to open the window on (DISPLAY is not set); %s\n", program.c_str(),
-                     advice.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), texts.NotSet.c_str());
         return false;
     }
     TStartup startup;
-    startup.FailureLine = program + ": cannot open the display for the window; " + advice;
+    startup.FailureLine = program + ": " + texts.Unreachable;
     Startup = &startup;
     startup.Previous = qInstallMessageHandler(StartupMessage);
     TheApplication = std::make_unique<QApplication>(argc, argv);
