@@ -1,26 +1,32 @@
 #include "ByteBudget.h"
 
-bool TByteBudget::TryAcquire(std::int64_t size)
+#include <algorithm>
+#include <utility>
+
+bool TByteBudget::LowestWaiting(std::uint64_t sequence) const
 {
-    const std::lock_guard<std::mutex> lock(FLock);
-    if (FWaiting > 0 || !Fits(size))
-        return false;
-    FInUse += size;
-    return true;
+    return std::all_of(FWaiters.begin(), FWaiters.end(), [sequence](std::uint64_t other) {
+        return other >= sequence;
+    });
 }
 
-void TByteBudget::Acquire(std::int64_t size)
+void TByteBudget::Acquire(std::int64_t size, std::uint64_t sequence)
 {
+    if (size <= 0)
+        return;
     std::unique_lock<std::mutex> lock(FLock);
-    const std::uint64_t ticket = FNextTicket++;
-    ++FWaiting;
+    FWaiters.push_back(sequence);
+    // Counted before the turn is looked at: SetTurn stores the turn before it looks
+    // at the count, so either it sees this waiter or this waiter sees its turn.
+    FWaiting.fetch_add(1);
     FFreed.wait(lock, [&] {
-        return ticket == FServed && Fits(size);
+        return sequence <= FTurn.load() || (LowestWaiting(sequence) && Fits(size));
     });
-    --FWaiting;
-    ++FServed;
+    FWaiting.fetch_sub(1);
+    FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), sequence));
     FInUse += size;
-    const bool others = FWaiting > 0;
+    FPeak = std::max(FPeak, FInUse);
+    const bool others = !FWaiters.empty();
     lock.unlock();
     // The next in line may fit beside this one.
     if (others)
@@ -29,11 +35,25 @@ void TByteBudget::Acquire(std::int64_t size)
 
 void TByteBudget::Release(std::int64_t size) noexcept
 {
+    if (size <= 0)
+        return;
     {
         const std::lock_guard<std::mutex> lock(FLock);
         FInUse -= size;
     }
-    // Every waiter: only the first in line may take, and it cannot be told apart.
+    // Every waiter: only the lowest may take, and it cannot be told apart.
+    FFreed.notify_all();
+}
+
+void TByteBudget::SetTurn(std::uint64_t sequence) noexcept
+{
+    FTurn.store(sequence);
+    if (FWaiting.load() == 0)
+        return;
+    // Taking the lock orders the wake after a waiter's look at the turn.
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+    }
     FFreed.notify_all();
 }
 
@@ -43,8 +63,48 @@ std::int64_t TByteBudget::InUse() const
     return FInUse;
 }
 
+std::int64_t TByteBudget::Peak() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FPeak;
+}
+
 int TByteBudget::Waiting() const
 {
     const std::lock_guard<std::mutex> lock(FLock);
-    return FWaiting;
+    return static_cast<int>(FWaiters.size());
+}
+
+TByteBudgetClaim::TByteBudgetClaim(TByteBudgetClaim&& other) noexcept
+    : FBudget(other.FBudget), FSequence(other.FSequence), FHeld(std::exchange(other.FHeld, 0))
+{
+}
+
+TByteBudgetClaim& TByteBudgetClaim::operator=(TByteBudgetClaim&& other) noexcept
+{
+    if (this != &other) {
+        HoldAtMost(0);
+        FBudget = other.FBudget;
+        FSequence = other.FSequence;
+        FHeld = std::exchange(other.FHeld, 0);
+    }
+    return *this;
+}
+
+void TByteBudgetClaim::Hold(std::int64_t size)
+{
+    if (!FBudget || size <= FHeld) {
+        HoldAtMost(size);
+        return;
+    }
+    FBudget->Acquire(size - FHeld, FSequence);
+    FHeld = size;
+}
+
+void TByteBudgetClaim::HoldAtMost(std::int64_t size) noexcept
+{
+    if (!FBudget || size >= FHeld)
+        return;
+    FBudget->Release(FHeld - std::max<std::int64_t>(size, 0));
+    FHeld = std::max<std::int64_t>(size, 0);
 }

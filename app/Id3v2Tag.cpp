@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,15 +34,9 @@ constexpr std::int64_t FooterSize = 10;
 // Reading a tag takes about twelve times its bytes at its peak (the tag is copied as
 // it is parsed, and TagLib holds a text frame's characters as wide ones), so reader
 // threads that each took a tag near MaxId3v2TagSize would together take gigabytes.
-// Tags from LargeTagSize on share one budget of MaxId3v2TagSize bytes; the others,
-// nearly all, take nothing from it.
+// Tags from LargeTagSize on take their size from the run's budget while they are
+// read; the others, nearly all, take nothing from it.
 constexpr std::int64_t LargeTagSize = std::int64_t{1} << 20;
-
-TByteBudget& LargeTagBudget()
-{
-    static TByteBudget budget(MaxId3v2TagSize);
-    return budget;
-}
 
 bool IsHeader(const unsigned char* bytes)
 {
@@ -105,7 +98,7 @@ void PutText(const TId3v2Field& field, TTagTextDecoder& decoder, std::string& ou
 
 } // namespace
 
-bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text)
+bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text, TByteBudgetClaim* claim)
 {
     if (fileSize < static_cast<std::int64_t>(HeaderSize))
         return false;
@@ -120,9 +113,8 @@ bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagT
         return false;
 
     const TId3v2Module& module = Id3v2Module();
-    std::optional<TByteBudgetHold> hold;
-    if (completeSize >= LargeTagSize)
-        hold.emplace(LargeTagBudget(), completeSize);
+    if (claim && completeSize >= LargeTagSize)
+        claim->Hold(completeSize);
     std::vector<unsigned char> tag(static_cast<std::size_t>(completeSize));
     std::memcpy(tag.data(), header, HeaderSize);
     ReadAt(fd, tag.data() + HeaderSize, tag.size() - HeaderSize, static_cast<std::int64_t>(HeaderSize));

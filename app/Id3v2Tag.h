@@ -20,19 +20,22 @@
 // The first call loads the reader; when it cannot be loaded, the call raises
 // Exception (Id3v2Module).
 //
-// Reader threads may call it at once, each with its own decoder. The one state they
-// share is a budget of MaxId3v2TagSize bytes for large tags (from 1 MiB), so that a
-// large tag waits while others in flight take that much: what the readers hold at
-// once stays near one largest tag, not one per reader.
+// Reader threads may call it at once, each with its own decoder. A large tag (from
+// 1 MiB) is read under the claim, when one is given, of its size on the run's budget
+// (ByteBudget.h), so that it waits while other items of the run hold that much: what
+// the readers hold at once stays near one largest tag, not one per reader. The claim
+// is left holding the tag's size: the caller sets it to what the text keeps.
 
 #include "TagFormat.h"
 
 #include <cstdint>
 
+class TByteBudgetClaim;
 class TTagTextDecoder;
 
 inline constexpr std::int64_t MaxId3v2TagSize = std::int64_t{64} << 20;
 
 // Reads the tag of the open file of fileSize bytes into text. False when the file has
 // no version 2 tag (or a damaged one). A read that fails raises EInOutError.
-bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text);
+bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagText& text,
+                  TByteBudgetClaim* claim = nullptr);

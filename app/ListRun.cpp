@@ -1,5 +1,7 @@
 #include "ListRun.h"
 
+#include "ByteBudget.h"
+#include "Id3v2Tag.h"
 #include "ListOutput.h"
 
 #include "PlaylistLine.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -108,6 +111,10 @@ struct TListedFile {
     TOpenedLine Opened;
     bool Tagged = false;
     TTagText Tag;
+    // The large text's bytes of the run's budget, from its read to its line: a slow
+    // reader of the list would otherwise let the readers fill the whole window with
+    // huge fields.
+    TByteBudgetClaim Claim;
 };
 
 // Whichever way a line's turn ends, before its slot goes back to the readers.
@@ -117,6 +124,18 @@ struct TReleaseLargeStorage {
     {
         ReleaseLargeStorage(Item.Line);
         ReleaseLargeStorage(Item.Tag);
+        Item.Claim.HoldAtMost(0);
+    }
+};
+
+// However the run ends, no reader is left waiting for bytes of items it will not
+// take, which would keep the read-ahead from joining it.
+struct TOpenBudget {
+    TByteBudget* Budget;
+    ~TOpenBudget()
+    {
+        if (Budget)
+            Budget->SetTurn(~std::uint64_t{0});
     }
 };
 
@@ -135,7 +154,8 @@ TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
 // it; of its fields, those the lines show.
 void ReadTag(int fd, const struct stat& info, const TRunOptions& settings, TTagArgSet fields, TListedFile& item)
 {
-    item.Tagged = ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding, fields), item.Tag);
+    item.Tagged =
+        ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding, fields), item.Tag, &item.Claim);
 }
 
 } // namespace
@@ -292,12 +312,19 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             // The readers end here, before the run closes its files or views the list.
             const int jobs = options.Jobs > 0 ? options.Jobs : DefaultJobs();
             const int readers = jobs > 1 ? jobs : 0;
+            // Version 1 tags are too small to take any of it.
+            std::optional<TByteBudget> ownBudget;
+            TByteBudget* budget = nullptr;
+            if (options.Settings.Tags != TTagSource::V1)
+                budget = options.LargeTagBudget ? options.LargeTagBudget : &ownBudget.emplace(MaxId3v2TagSize);
+            std::uint64_t filled = 0;
             bool first = true;
             TReadAhead<TListedFile> ahead(
                 readers, static_cast<std::size_t>(readers) * ReadAheadPerJob,
-                [&reader, &first](TListedFile& item) {
+                [&reader, &first, &filled, budget](TListedFile& item) {
                     if (!reader.ReadLine(item.Line))
                         return TFill::End;
+                    item.Claim = TByteBudgetClaim(budget, filled++);
                     if (first)
                         StripByteOrderMark(item.Line);
                     first = false;
@@ -320,11 +347,14 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     return true;
                 });
 
+            const TOpenBudget openBudget{budget};
             std::string line;
             bool read = false;
             std::int64_t index = 0;
             for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
                 const TReleaseLargeStorage release{*item};
+                if (budget)
+                    budget->SetTurn(item->Claim.Sequence());
                 if (!read)
                     item->Opened = lines.Open(item->Line);
                 const TOpenedLine& opened = item->Opened;

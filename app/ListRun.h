@@ -60,6 +60,8 @@
 #include <string>
 #include <string_view>
 
+class TByteBudget;
+
 // The run's messages, named so that each front end words them its own way: the
 // window with the texts of RunMessageText, the command line in the user's language.
 enum class TRunMessageKind {
@@ -158,6 +160,10 @@ struct TListRunOptions {
     // Which tag is read and how its text is decoded: the [Options] of the settings
     // file as the front end resolved them.
     TRunOptions Settings;
+    // The budget that version 2 tags take while they are read and their large text
+    // holds until its line is written (TagFile.h); null: the run's own, of
+    // MaxId3v2TagSize bytes. A test passes one to see what the run held.
+    TByteBudget* LargeTagBudget = nullptr;
 };
 
 // The number of reading threads a run takes by default on this machine.

@@ -1,5 +1,6 @@
 #include "TagFile.h"
 
+#include "ByteBudget.h"
 #include "Id3v2Module.h"
 #include "Id3v2Tag.h"
 #include "TagText.h"
@@ -30,20 +31,42 @@ bool ReadId3v1Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagT
     return true;
 }
 
-bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDecoder& decoder, TTagText& text)
+namespace {
+
+bool ReadSourceTag(int fd, std::int64_t size, TTagSource source, TTagTextDecoder& decoder, TTagText& text,
+                   TByteBudgetClaim* claim)
 {
-    const std::int64_t size = info.st_size;
     switch (source) {
     case TTagSource::V1:
         return ReadId3v1Tag(fd, size, decoder, text);
     case TTagSource::V2:
-        return ReadId3v2Tag(fd, size, decoder, text);
+        return ReadId3v2Tag(fd, size, decoder, text, claim);
     case TTagSource::V2ThenV1:
-        return ReadId3v2Tag(fd, size, decoder, text) || ReadId3v1Tag(fd, size, decoder, text);
+        return ReadId3v2Tag(fd, size, decoder, text, claim) || ReadId3v1Tag(fd, size, decoder, text);
     case TTagSource::V1ThenV2:
-        return ReadId3v1Tag(fd, size, decoder, text) || ReadId3v2Tag(fd, size, decoder, text);
+        return ReadId3v1Tag(fd, size, decoder, text) || ReadId3v2Tag(fd, size, decoder, text, claim);
     }
     return false;
+}
+
+} // namespace
+
+bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDecoder& decoder, TTagText& text,
+                 TByteBudgetClaim* claim)
+{
+    if (!claim)
+        return ReadSourceTag(fd, info.st_size, source, decoder, text, nullptr);
+    bool tagged = false;
+    try {
+        tagged = ReadSourceTag(fd, info.st_size, source, decoder, text, claim);
+    } catch (...) {
+        claim->HoldAtMost(static_cast<std::int64_t>(LargeStorageSize(text)));
+        throw;
+    }
+    // From the tag's size while it was read to what its text keeps until its line is
+    // written: this may wait while other items hold the budget.
+    claim->Hold(static_cast<std::int64_t>(LargeStorageSize(text)));
+    return tagged;
 }
 
 void PrepareTagSource(TTagSource source)
@@ -62,4 +85,14 @@ void ReleaseLargeStorage(TTagText& text) noexcept
 {
     for (std::string* field : {&text.Title, &text.Artist, &text.Album, &text.Year, &text.Comment})
         ReleaseLargeStorage(*field);
+}
+
+std::size_t LargeStorageSize(const TTagText& text) noexcept
+{
+    std::size_t size = 0;
+    for (const std::string* field : {&text.Title, &text.Artist, &text.Album, &text.Year, &text.Comment}) {
+        if (field->capacity() >= LargeTextStorage)
+            size += field->capacity();
+    }
+    return size;
 }

@@ -1,16 +1,20 @@
 // The run with threads reading ahead against the serial run: over generated
 // playlists that mix every kind of line, both must leave the same output, the same
 // messages in the same order, the same gauge steps and the same end.
+#include "ByteBudget.h"
 #include "ListRun.h"
 #include "TagFormat.h"
 #include "forms/MessageBox.h"
 #include "rtl/FileRoutines.h"
+#include "support/Id3v2Fixture.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -196,4 +200,118 @@ TEST_F(ParallelRun, FileShrinkingAndGrowingDuringTheRunGivesOneOfItsStatesPerLin
     }
     stop = true;
     mover.join();
+}
+
+namespace {
+
+constexpr std::int64_t HugeTitle = (std::int64_t{3} << 20) / 2;
+constexpr std::int64_t SmallBudget = std::int64_t{4} << 20;
+
+// A reader of the list that is slow to take its first line: it waits until the
+// readers, ahead of it, wait for the budget (or stops the run there), as a pipe
+// nobody drains would hold the run.
+class TSlowListHost : public TRecordingHost {
+public:
+    TByteBudget* Budget = nullptr;
+    bool StopAtFirstLine = false;
+    bool ReadersWaited = false;
+    std::int64_t HeldWhileWaiting = 0;
+
+    void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
+    {
+        if (number == 1 && Budget) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Budget->Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ReadersWaited = Budget->Waiting() > 0;
+            HeldWhileWaiting = Budget->InUse();
+            if (StopAtFirstLine)
+                throw std::runtime_error("the reader of the list went away");
+        }
+        line = std::to_string(number) + "|" + std::to_string(tag.Title.size()) + "|" + tag.Title.substr(0, 8) + "|" +
+               tag.Artist + "|" + std::string(fullPath);
+    }
+};
+
+class HugeTagRun : public testing::Test {
+protected:
+    TTempDir Dir;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i) {
+            const std::string title = std::string(1, static_cast<char>('a' + i)) +
+                                      std::string(static_cast<std::size_t>(HugeTitle + i * 4096), 'x');
+            WriteFileBytes(Dir / ("huge" + std::to_string(i) + ".mp3"),
+                           Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, title)),
+                                        Id3v2Frame(3, "TPE1", TextBody(Id3Latin1, "Artist " + std::to_string(i)))}) +
+                               std::string(300, '\x55'));
+        }
+        WriteFileBytes(Dir / "small.mp3",
+                       Id3v2Tag(3, {Id3v2Frame(3, "TIT2", TextBody(Id3Latin1, "Small"))}) + std::string(300, '\x55'));
+        std::vector<std::string> lines{"small.mp3"};
+        for (int i = 0; i < 24; ++i)
+            lines.push_back(i % 4 == 3 ? "small.mp3" : "huge" + std::to_string(i % 3) + ".mp3");
+        WritePlaylist(Dir / "list.m3u", lines);
+    }
+
+    std::string Run(TSlowListHost& host, TByteBudget* budget, int jobs)
+    {
+        ::unlink((Dir / "out.txt").c_str());
+        host.Input = Dir / "list.m3u";
+        host.Output = Dir / "out.txt";
+        host.Budget = budget;
+        TListRunOptions options;
+        options.Jobs = jobs;
+        options.Settings.Tags = TTagSource::V2;
+        options.LargeTagBudget = budget;
+        const TListRunResult result = RunList(host, options);
+        EXPECT_TRUE(result.Completed);
+        EXPECT_EQ(result.TaggedCount, 25);
+        return ReadFileBytes(Dir / "out.txt");
+    }
+};
+
+} // namespace
+
+// Huge fields that wait for their line hold the run's budget: however slowly the list
+// is taken, the readers hold no more than the budget beside the line being written,
+// and the run still gives the serial run's list.
+TEST_F(HugeTagRun, ASlowReaderOfTheListKeepsTheReadersWithinTheBudget)
+{
+    TSlowListHost serialHost;
+    const std::string serial = Run(serialHost, nullptr, 1);
+    for (const int jobs : {2, 8}) {
+        SCOPED_TRACE(jobs);
+        TByteBudget budget(SmallBudget);
+        TSlowListHost host;
+        EXPECT_EQ(Run(host, &budget, jobs), serial);
+        EXPECT_TRUE(host.ReadersWaited);
+        // The readers went ahead until they had nearly the whole budget...
+        EXPECT_GT(host.HeldWhileWaiting, SmallBudget - 2 * HugeTitle);
+        // ...and never beyond it but for the line at the turn.
+        EXPECT_LE(budget.Peak(), SmallBudget + 2 * HugeTitle);
+        EXPECT_EQ(budget.InUse(), 0);
+        EXPECT_EQ(budget.Waiting(), 0);
+    }
+}
+
+// A run that ends while readers wait for the budget lets them through, or it could
+// not join them.
+TEST_F(HugeTagRun, ARunThatEndsWhileReadersWaitForTheBudgetEnds)
+{
+    TByteBudget budget(SmallBudget);
+    TSlowListHost host;
+    host.StopAtFirstLine = true;
+    host.Input = Dir / "list.m3u";
+    host.Output = Dir / "out.txt";
+    host.Budget = &budget;
+    TListRunOptions options;
+    options.Jobs = 8;
+    options.Settings.Tags = TTagSource::V2;
+    options.LargeTagBudget = &budget;
+    EXPECT_THROW(RunList(host, options), std::runtime_error);
+    EXPECT_TRUE(host.ReadersWaited);
+    EXPECT_EQ(budget.InUse(), 0);
+    EXPECT_EQ(budget.Waiting(), 0);
 }
