@@ -185,6 +185,9 @@ public:
     }
     int Message(const TRunMessage& message) override
     {
+        // A question that -y answers is not put, nor its text translated.
+        if (FOptions.Yes && (RunMessageFlags(message.Kind) & 0xF) == MB_YESNO)
+            return IDYES;
         return MessageBox(RunMessageCaption(message.Kind), CommandLineText(message), RunMessageFlags(message.Kind));
     }
 

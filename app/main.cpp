@@ -2,11 +2,12 @@
 // --window, hand over to the window program (CommandLine.h decides which). Nothing
 // here loads a toolkit.
 #include "CommandLine.h"
+#include "ProgramEnd.h"
 #include "WindowProgram.h"
 
 int main(int argc, char** argv)
 {
     if (!WindowRequest(argc, argv))
-        return RunCommandLine(argc, argv);
+        EndProgram(RunCommandLine(argc, argv));
     return HandOverToWindow(argv);
 }
