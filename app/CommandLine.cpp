@@ -337,8 +337,10 @@ TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& re
 {
     TMainForm* form = application.CreateForm<TMainForm>();
     application.CreateForm<TAboutBox>();
+    // Made full here: the field is remembered, and a later start from another
+    // folder would take a relative name from there.
     if (request.Playlist)
-        form->InputFile()->SetText(*request.Playlist);
+        form->InputFile()->SetText(request.Playlist->empty() ? std::string() : ExpandFileName(*request.Playlist));
     return form;
 }
 

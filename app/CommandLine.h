@@ -51,8 +51,8 @@ class TMainForm;
 
 // The windows the entry makes for a window request: the main window, whose store
 // restores the remembered fields while it loads, and the hidden About box. Then a
-// playlist of the request replaces the remembered InputFile, so the file manager's
-// choice wins. Raises what the descriptions' loading raises.
+// playlist of the request, as its full name, replaces the remembered InputFile, so
+// the file manager's choice wins. Raises what the descriptions' loading raises.
 TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& request);
 
 // The whole command line; returns the exit status.

@@ -7,6 +7,7 @@
 #include "forms/Application.h"
 #include "forms/TextControls.h"
 #include "rtl/FileNames.h"
+#include "rtl/FileRoutines.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,13 @@ TEST_F(MainWindows, PlaylistGivenReplacesTheRememberedOneAfterTheRestore)
     EXPECT_EQ(form->OutputFile()->Text(), "remembered.txt");
     EXPECT_EQ(application.MainForm(), form);
     EXPECT_EQ(application.ComponentCount(), 2);
+}
+
+TEST_F(MainWindows, RelativePlaylistGivenIsFilledInAsItsFullName)
+{
+    TApplication application;
+    TMainForm* form = CreateMainWindows(application, TWindowRequest{"sub/../party.m3u"});
+    EXPECT_EQ(form->InputFile()->Text(), GetCurrentDir() + "/party.m3u");
 }
 
 TEST_F(MainWindows, WithoutAPlaylistTheRememberedOneStays)
