@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,26 @@ TEST(ToolkitTranslation, MissingFileLeavesTheToolkitEnglish)
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(Utf8(box.button(QMessageBox::Cancel)->text()), "Cancel");
+}
+
+// A name with no space in it (a long URL, a line of a damaged playlist) would
+// stretch the box past the screen and hide its end: it breaks where it must, and
+// only there, so the text read back without its line ends is the one given.
+TEST_F(DesktopWindow, AWordWiderThanTheScreenBreaksAndKeepsTheBoxOnIt)
+{
+    const std::string name = "http://example.org/stream?token=" + std::string(1500, 'x') + "&end";
+    const std::string text = "Ошибка открытия файла \"" + name + "\"";
+    std::unique_ptr<QMessageBox> box = MakeScreenMessageBox({text, "Ошибка", MB_ICONERROR});
+    box->show();
+    QApplication::processEvents();
+    ASSERT_NE(box->screen(), nullptr);
+    EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width());
+    QString shown = box->text();
+    EXPECT_GT(shown.count(QLatin1Char('\n')), 0);
+    EXPECT_EQ(Utf8(shown.remove(QLatin1Char('\n'))), text);
+
+    const std::string question = "Файл \"/music/Rock list.txt\" существует. Перезаписать?";
+    EXPECT_EQ(Utf8(MakeScreenMessageBox({question, "Подтверждение", MB_ICONQUESTION + MB_YESNO})->text()), question);
 }
 
 // A format longer than its field, set by the program (as the store puts it back),

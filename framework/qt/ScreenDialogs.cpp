@@ -3,15 +3,20 @@
 #include "forms/MessageBox.h"
 #include "forms/OpenDialog.h"
 #include "qt/QtGlue.h"
+#include "qt/TextWrap.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,7 +56,11 @@ std::unique_ptr<QMessageBox> MakeScreenMessageBox(const TMessageBoxRequest& requ
     box.setWindowTitle(ToQString(request.Caption));
     // A playlist line such as "<b>x</b>" must show as it stands.
     box.setTextFormat(Qt::PlainText);
-    box.setText(ToQString(request.Text));
+    // The toolkit wraps at spaces only; a longer word would widen the box past the
+    // screen. The width is about the one the box itself wraps at.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int wrapWidth = std::min(screen != nullptr ? screen->availableGeometry().width() / 2 : 500, 500);
+    box.setText(BreakLongWords(ToQString(request.Text), QFontMetrics(box.font()), wrapWidth));
     box.setWindowModality(Qt::ApplicationModal);
     switch (request.Flags & IconMask) {
     case MB_ICONERROR:

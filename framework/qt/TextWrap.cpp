@@ -42,3 +42,29 @@ QString WrapAtSpaces(const QString& text, const QFontMetrics& metrics, int width
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+QString BreakLongWords(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QString result;
+    result.reserve(text.size());
+    int wordWidth = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        // A character of two UTF-16 units is never split.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, units);
+        i += units;
+        if (character == QLatin1String(" ") || character == QLatin1String("\n")) {
+            wordWidth = 0;
+            result += character;
+            continue;
+        }
+        const int advance = metrics.horizontalAdvance(character);
+        if (wordWidth > 0 && wordWidth + advance > width) {
+            result += QLatin1Char('\n');
+            wordWidth = 0;
+        }
+        wordWidth += advance;
+        result += character;
+    }
+    return result;
+}
