@@ -634,6 +634,8 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
     std::filesystem::create_directory_symlink(std::filesystem::path(PENDREL_BINARY).parent_path() / "../share",
                                               Dir / "share");
     const std::string shownFolder = Dir / "b\\x1b[2Jin";
+    const std::string hostileName = Dir / "pen\x1b[2Jdrel";
+    ASSERT_EQ(::symlink(PENDREL_BINARY, hostileName.c_str()), 0);
     const std::string settings = Dir / "config/pendrel.INI";
     // The window program, a folder deeper in the build tree as when installed, runs the
     // command line with the same translations.
@@ -688,10 +690,14 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
              "/../libexec/pendrel/pendrel: Нет такого файла или каталога)\n",
          "",
          alone},
+        // Started by a name that would drive a terminal, the window program names
+        // itself escaped.
         {{},
          ExitFailed,
-         "pendrel: нет дисплея, чтобы открыть на нём окно (DISPLAY не задан); чтобы получить список без окна, "
-         "задайте pendrel плэй-лист в командной строке (pendrel --help)\n"},
+         "pen\\x1b[2Jdrel: нет дисплея, чтобы открыть на нём окно (DISPLAY не задан); чтобы получить список без окна, "
+         "задайте pendrel плэй-лист в командной строке (pendrel --help)\n",
+         "",
+         hostileName},
     };
     for (const TCase& c : cases) {
         if (c.Settings.empty())

@@ -3,6 +3,7 @@
 #include "forms/Peers.h"
 #include "qt/QtPeers.h"
 #include "qt/Translation.h"
+#include "rtl/ShownNames.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -55,12 +56,14 @@ bool NeedsDisplay(const QByteArray& platform)
     return platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
 }
 
+// As the terminal shows it: whoever started the program chose argv[0], and its
+// control bytes must not drive the user's terminal.
 std::string ProgramName(int argc, char** argv)
 {
     if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0')
         return "pendrel";
     const std::string path = argv[0];
-    return path.substr(path.find_last_of('/') + 1);
+    return EscapeControls(path.substr(path.find_last_of('/') + 1));
 }
 
 } // namespace
