@@ -1,6 +1,7 @@
 #include "ReadAhead.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 
@@ -26,6 +27,13 @@ constexpr auto ReaderSpin = std::chrono::microseconds(4);
 // times, spinning 50 us 35 to 110 times). It spins that long only with a core of its
 // own, else a spinning consumer could keep the reader it waits for off its core.
 constexpr auto LongConsumerSpin = std::chrono::microseconds(50);
+
+// The readers wanted from the start, up to the cores and the readers allowed: about
+// as many as keep one consumer busy with files read from the cache. More are wanted
+// as the run finds them behind.
+constexpr int FirstWave = 4;
+// A reader starts another only while at least this many items wait unclaimed.
+constexpr std::uint64_t StartBacklog = 16;
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free);
@@ -94,6 +102,52 @@ void CloseOwnTable() noexcept
         ::close(static_cast<int>(fd));
 }
 
+// A reader's stack. Readers run the tag readers: measured with painted stacks, a
+// reader uses some 5 KiB for version 1 tags, 7 KiB for version 2 tags of megabytes
+// (compressed and UTF-16 frames), 11 KiB when a charset's converter is first loaded
+// on it. The default of 8 MiB costs a mapping that large and, at the thread's end, a
+// system call that gives back what the thread touched of it. Sanitized builds keep
+// the default: their frames are far larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PENDREL_SANITIZED_STACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PENDREL_SANITIZED_STACK 1
+#endif
+#endif
+#ifdef PENDREL_SANITIZED_STACK
+constexpr std::size_t ReaderStackBytes = 0;
+#else
+constexpr std::size_t ReaderStackBytes = 128 * 1024;
+#endif
+
+void* RunThreadBody(void* argument) noexcept
+{
+    const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+    (*body)();
+    return nullptr;
+}
+
+// Starts body on a thread of ReaderStackBytes' stack; whether it runs.
+bool StartSmallThread(pthread_t& thread, std::function<void()> body)
+{
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0)
+        return false;
+    const bool sized = ReaderStackBytes > 0 && ::pthread_attr_setstacksize(&attributes, ReaderStackBytes) == 0;
+    int error = ::pthread_create(&thread, sized ? &attributes : nullptr, RunThreadBody, owned.get());
+    // A process whose static thread-local storage leaves too little of the small
+    // stack (libraries loaded with much of it) starts its readers on the default.
+    if (error == EINVAL && sized)
+        error = ::pthread_create(&thread, nullptr, RunThreadBody, owned.get());
+    ::pthread_attr_destroy(&attributes);
+    if (error != 0)
+        return false;
+    owned.release();
+    return true;
+}
+
 } // namespace
 
 TReadAheadBase::TReadAheadBase(std::size_t window)
@@ -115,38 +169,91 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     FCores = cores;
     FMaxReaders = std::max(readers, 0);
     FStart = start;
-    FThreads.reserve(static_cast<std::size_t>(FMaxReaders));
 }
 
-void TReadAheadBase::AddReader() noexcept
+bool TReadAheadBase::StartReader(int reader) noexcept
 {
+    TReaderSlot& slot = FReaderSlots[static_cast<std::size_t>(reader)];
+    bool started = false;
     try {
-        const int reader = Readers();
         auto body = [this, reader] {
             ReaderMain(reader);
         };
-        FThreads.push_back(FStart ? FStart(body) : std::thread(body));
+        if (FStart) {
+            slot.Thread = FStart(body);
+            started = true;
+        } else {
+            started = StartSmallThread(slot.Native, body);
+        }
     } catch (...) {
-        // A thread that cannot be started (no memory, a process limit) leaves the run
-        // as it would be without readers: those started end, each after the item it
-        // has, and the rest comes out unread.
-        Stop();
-        FMaxReaders = 0;
+        // A thread that cannot be started (no memory, a process limit): the
+        // consumer ends the readers and reads the rest as a run without them.
     }
+    if (!started)
+        FStartFailed.store(true, std::memory_order_relaxed);
+    slot.State.store(started ? ReaderRunning : ReaderFailed, std::memory_order_release);
+    return started;
+}
+
+void TReadAheadBase::StartWanted(std::uint64_t unclaimed) noexcept
+{
+    int started = FStarted.load(std::memory_order_relaxed);
+    // Once Stop has begun, the closed bit puts FStarted beyond any number wanted.
+    // A thread's start costs about as much as reading a few files: with fewer than
+    // that waiting, the run could end before the new reader has read any.
+    if (started >= FWanted.load(std::memory_order_relaxed) || unclaimed < std::min(StartBacklog, FWindow / 2))
+        return;
+    if (FStarted.compare_exchange_strong(started, started + 1, std::memory_order_acq_rel))
+        StartReader(started);
+}
+
+void TReadAheadBase::WantMoreReaders() noexcept
+{
+    if (FStartFailed.load(std::memory_order_relaxed)) {
+        FallBackToSerial();
+        return;
+    }
+    // A wave at a time: as many more as run already, once those wanted all run, so
+    // that a run short of readers has them in a few thread starts' time, and one
+    // that the readers keep up with stops asking.
+    if (FWantedReaders >= FMaxReaders || FRunning.load(std::memory_order_relaxed) < FWantedReaders)
+        return;
+    FWantedReaders = std::min(FMaxReaders, 2 * FWantedReaders);
+    FWanted.store(FWantedReaders, std::memory_order_relaxed);
+}
+
+void TReadAheadBase::FallBackToSerial() noexcept
+{
+    // Those started end, each after the item it has, and the rest comes out unread.
+    Stop();
+    FMaxReaders = 0;
+    FParallel = false;
 }
 
 void TReadAheadBase::Stop() noexcept
 {
-    if (FThreads.empty())
+    if (!FReaderSlots)
         return;
     FPublished.fetch_or(StopBit, std::memory_order_seq_cst);
     FWake.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(FWake, INT_MAX);
-    for (std::thread& thread : FThreads) {
-        if (thread.joinable())
-            thread.join();
+    // No reader takes a place from here on; one that took it is still starting its
+    // thread, briefly.
+    const int started = FStarted.fetch_or(ClosedBit, std::memory_order_acq_rel) & ~ClosedBit;
+    for (int reader = 0; reader < started; ++reader) {
+        TReaderSlot& slot = FReaderSlots[static_cast<std::size_t>(reader)];
+        int state = ReaderPending;
+        while ((state = slot.State.load(std::memory_order_acquire)) == ReaderPending)
+            std::this_thread::yield();
+        if (state != ReaderRunning)
+            continue;
+        if (slot.Thread.joinable())
+            slot.Thread.join();
+        else
+            ::pthread_join(slot.Native, nullptr);
     }
-    FThreads.clear();
+    FReaderSlots.reset();
+    FStarted.store(0, std::memory_order_relaxed);
 }
 
 void TReadAheadBase::ReaderMain(int reader) noexcept
@@ -164,8 +271,11 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
         }
     } closer{ownTable};
     FRunning.fetch_add(1, std::memory_order_relaxed);
-    std::uint64_t claimed = 0;
-    std::uint64_t published = 0;
+    std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);
+    std::uint64_t published = FPublished.load(std::memory_order_relaxed) & ~StopBit;
+    // The next readers are started by those running, off the consumer's path: one
+    // each, as they start and between items, so that a wave spreads as a tree.
+    StartWanted(published - std::min(claimed, published));
     // Whether there is an item to claim, or the end. FClaimed only grows, so while
     // the last value seen is not behind what is published there is nothing to claim:
     // a spinning reader then watches the consumer's counter alone and leaves the one
@@ -185,7 +295,12 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
     // two wake-ups after the consumer's call, not one after another.
     bool woken = false;
     for (;;) {
-        if (!ready() && !SpinUntil(ReaderSpin, ready)) {
+        if (!ready() && (FReadersEnd.load(std::memory_order_acquire) || !SpinUntil(ReaderSpin, ready))) {
+            // Every item is claimed and the source has ended: the reader ends now,
+            // while the consumer takes its last items, not when it is stopped. Items
+            // of a source that grows after its end come out unread.
+            if (FReadersEnd.load(std::memory_order_acquire) && !ready())
+                return;
             // Counted before the last look, so that the consumer, publishing after
             // it, sees a sleeper; the word moves with every wake, so a wake between
             // the look and the sleep is not lost.
@@ -193,7 +308,7 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
             FSleepers.fetch_add(1, std::memory_order_seq_cst);
             claimed = FClaimed.load(std::memory_order_seq_cst);
             published = FPublished.load(std::memory_order_seq_cst);
-            if ((published & StopBit) == 0 && claimed >= published) {
+            if ((published & StopBit) == 0 && claimed >= published && !FReadersEnd.load(std::memory_order_seq_cst)) {
                 FutexWait(FWake, word);
                 woken = true;
             }
@@ -232,6 +347,7 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
         stamp.store(done + (read ? 1 : 0), std::memory_order_seq_cst);
         if (FAwaited.load(std::memory_order_seq_cst) == claimed + 1)
             FutexWake(stamp, 1);
+        StartWanted(published - claimed - 1);
     }
 }
 
@@ -256,6 +372,34 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     FutexWake(FWake, 1);
 }
 
+void TReadAheadBase::StartFirstReader() noexcept
+{
+    try {
+        FReaderSlots.reset(new TReaderSlot[static_cast<std::size_t>(FMaxReaders)]);
+    } catch (...) {
+        FMaxReaders = 0;
+        return;
+    }
+    FStarted.store(1, std::memory_order_relaxed);
+    FWantedReaders = std::min({FMaxReaders, FCores, FirstWave});
+    FWanted.store(FWantedReaders, std::memory_order_relaxed);
+    FParallel = StartReader(0);
+    if (!FParallel)
+        FallBackToSerial();
+}
+
+void TReadAheadBase::EndReaders() noexcept
+{
+    if (FReadersEnd.load(std::memory_order_relaxed))
+        return;
+    FReadersEnd.store(true, std::memory_order_seq_cst);
+    // Sleeping readers would otherwise be woken only by the end of the run.
+    if (FSleepers.load(std::memory_order_seq_cst) > 0) {
+        FWake.fetch_add(1, std::memory_order_seq_cst);
+        FutexWake(FWake, INT_MAX);
+    }
+}
+
 void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 {
     Widen(sequence % FWindow);
@@ -273,7 +417,7 @@ void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 void TReadAheadBase::TopUp()
 {
     // Without readers nothing is taken before its turn, not even the source's line.
-    bool serial = FThreads.empty();
+    bool serial = !FParallel;
     std::uint64_t limit = FTurn + (serial ? 1 : FWindow);
     const std::uint64_t before = FPublished.load(std::memory_order_relaxed) & ~StopBit;
     // Publishing a few at a time spares the readers' cache line a write per item.
@@ -290,6 +434,8 @@ void TReadAheadBase::TopUp()
         if (fill == TFill::End) {
             FSourceEnded = true;
             FEndSeenAt = FTurn;
+            if (!serial)
+                EndReaders();
             break;
         }
         // The first item with something to read starts the first reader: a playlist
@@ -297,8 +443,8 @@ void TReadAheadBase::TopUp()
         // nor for a window of items.
         if (serial && fill == TFill::Read && FMaxReaders > 0 && !FStamps) {
             OpenWindow(published);
-            AddReader();
-            serial = FThreads.empty();
+            StartFirstReader();
+            serial = !FParallel;
             limit = FTurn + (serial ? 1 : FWindow);
         }
         if (!serial) {
@@ -332,24 +478,18 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
                 FSourceError = nullptr;
                 std::rethrow_exception(error);
             }
+            // A start that failed late is not left unanswered: Readers() tells the
+            // serial path, as it would had the run gone on.
+            if (FParallel && FStartFailed.load(std::memory_order_relaxed))
+                FallBackToSerial();
             return false;
         }
     }
     slot = FTurn % FSlots;
     read = false;
-    if (!FThreads.empty()) {
+    if (FParallel) {
         const std::uint32_t done = DoneStamp(FTurn);
         std::uint32_t value = FStamps[slot].Value.load(std::memory_order_acquire);
-        // Readers are started as the run finds them behind, one at a time once the
-        // last one runs: a short playlist is not kept waiting for threads it has no
-        // use for.
-        if ((value & ~1u) != done && Readers() < FMaxReaders && FRunning.load(std::memory_order_relaxed) == Readers()) {
-            AddReader();
-            if (FThreads.empty()) {
-                ++FTurn;
-                return true;
-            }
-        }
         // A read item stamped done was claimed: FClaimed is beyond it, no need to
         // look (a passed one is stamped from the start and may still be unclaimed).
         if ((value & ~1u) != done || FPassed[slot]) {
@@ -362,8 +502,16 @@ bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
                 // Readers asleep are behind, so they are woken for the rest.
                 FStamps[slot].Value.store(done, std::memory_order_relaxed);
                 value = done;
-                if (!FPassed[slot])
+                if (!FPassed[slot]) {
                     WakeReaders(true);
+                    // The readers are too few, or not running yet; more are wanted,
+                    // and started by those running: a short playlist is not kept
+                    // waiting for threads it has no use for, nor for their starts.
+                    // An item claimed and not yet done calls for none: another
+                    // reader would not make that one come sooner.
+                    if (FWantedReaders < FMaxReaders)
+                        WantMoreReaders();
+                }
             } else if ((value & ~1u) != done) {
                 value = AwaitStamp(slot, done);
             }

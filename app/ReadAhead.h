@@ -32,6 +32,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -64,16 +65,17 @@ public:
     TReadAheadBase& operator=(const TReadAheadBase&) = delete;
 
     // Readers started so far (0: serial).
-    int Readers() const noexcept { return static_cast<int>(FThreads.size()); }
+    int Readers() const noexcept { return FStarted.load(std::memory_order_acquire) & ~ClosedBit; }
 
 protected:
     explicit TReadAheadBase(std::size_t window);
     ~TReadAheadBase();
 
     // Allows up to readers threads. The first starts with the first item the source
-    // gives to read (a source that names nothing to read starts none), the others as
-    // the consumer finds the readers behind. A failed start stops those started,
-    // leaving the serial path.
+    // gives to read (a source that names nothing to read starts none); the others are
+    // started by the readers themselves, as the consumer finds them behind, so that no
+    // start is on the consumer's path. A failed start ends the readers, leaving the
+    // serial path.
     void Start(int readers, const TReaderStart& start);
     // Ends and joins every reader. Derived classes call it first in their destructor,
     // while the items still exist.
@@ -96,8 +98,21 @@ private:
     virtual bool Work(std::size_t slot, int reader) = 0;
 
     void ReaderMain(int reader) noexcept;
-    // Starts one more reader; on failure, stops them all.
-    void AddReader() noexcept;
+    // Starts reader number reader, whose place the caller has taken in FStarted;
+    // whether it runs. A failure is told to the consumer through FStartFailed.
+    bool StartReader(int reader) noexcept;
+    // A reader, between items: starts one more reader when the consumer wants more
+    // than have started and enough items wait unclaimed.
+    void StartWanted(std::uint64_t unclaimed) noexcept;
+    // Consumer: starts the first reader itself; on failure, the serial path.
+    void StartFirstReader() noexcept;
+    // Consumer: asks the readers for more of them, the first start failing included.
+    void WantMoreReaders() noexcept;
+    // Consumer, at the source's end: readers with nothing left to claim end, and
+    // those asleep are woken to.
+    void EndReaders() noexcept;
+    // Consumer: ends the readers after a failed start, leaving the serial path.
+    void FallBackToSerial() noexcept;
     // Makes the window for the first reader, the item of sequence (in slot 0) the
     // next to publish.
     void OpenWindow(std::uint64_t sequence);
@@ -145,10 +160,32 @@ private:
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     int FMaxReaders = 0;
+    bool FParallel = false; // the first reader started and the readers not ended
+    int FWantedReaders = 0; // the consumer's copy of FWanted
     TReaderStart FStart;
-    std::vector<std::thread> FThreads;
+
+    // A reader's thread; its state tells the consumer's Stop when the starter is done.
+    enum : int { ReaderPending = 0, ReaderRunning = 1, ReaderFailed = 2 };
+    struct TReaderSlot {
+        std::atomic<int> State{ReaderPending};
+        std::thread Thread; // started through FStart
+        pthread_t Native{}; // started by default, on a small stack
+    };
+    std::unique_ptr<TReaderSlot[]> FReaderSlots;
+    // In FStarted once Stop has begun: no reader takes another place.
+    static constexpr int ClosedBit = 1 << 30;
+    // The start path, written a few times a run and read by the readers between items.
+    // Places taken in FReaderSlots, by the consumer for the first reader and by
+    // readers for the others; never beyond FWanted.
+    alignas(64) std::atomic<int> FStarted{0};
+    // The readers the consumer wants; it raises the number as it finds them behind.
+    std::atomic<int> FWanted{0};
     // Readers that have started running.
-    alignas(64) std::atomic<int> FRunning{0};
+    std::atomic<int> FRunning{0};
+    // A reader could not start another: the consumer falls back to the serial path.
+    std::atomic<bool> FStartFailed{false};
+    // The source has met its end: a reader that finds nothing to claim ends.
+    std::atomic<bool> FReadersEnd{false};
 };
 
 // Items of one type, reused slot by slot (a string in an item keeps its capacity).

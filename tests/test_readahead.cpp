@@ -167,7 +167,8 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
 {
     std::atomic<int> running{0};
     // Starts readers that count themselves while they run; start number failing fails.
-    const auto starter = [&running](int& starts, int failing) -> TReaderStart {
+    // Readers start readers, so the count is shared with them.
+    const auto starter = [&running](std::atomic<int>& starts, int failing) -> TReaderStart {
         return [&running, &starts, failing](std::function<void()> body) {
             if (++starts == failing)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -179,7 +180,7 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         };
     };
     {
-        int starts = 0;
+        std::atomic<int> starts{0};
         TCountingSource source{100};
         TReadAhead<TItem> ahead(
             8, 16,
@@ -203,9 +204,10 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         EXPECT_EQ(starts, 1);
     }
     {
-        // Slow reads make the run start more readers; the second start fails midway,
-        // and from there on the items come out unread.
-        int starts = 0;
+        // The first reader starts more at once; the second start, made on that
+        // reader's thread, fails, and from where the run sees it on the items come
+        // out unread.
+        std::atomic<int> starts{0};
         TCountingSource source{300};
         TReadAhead<TItem> ahead(
             8, 16,
@@ -239,7 +241,7 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
     EXPECT_EQ(running.load(), 0);
     {
         // Stopped early, with readers waiting for items and the window full.
-        int starts = 0;
+        std::atomic<int> starts{0};
         TCountingSource source{1000};
         TReadAhead<TItem> ahead(
             6, 8,
@@ -252,7 +254,7 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
             starter(starts, 0));
         bool read = false;
         ASSERT_NE(ahead.Next(read), nullptr);
-        EXPECT_EQ(ahead.Readers(), 1);
+        EXPECT_GE(ahead.Readers(), 1);
     }
     EXPECT_EQ(running.load(), 0);
     struct Lines {
@@ -264,7 +266,7 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
         // thread at all; the first item to read starts one, however far into the run
         // (beyond a window of items here) it comes.
         SCOPED_TRACE(testing::Message() << c.passed << " passed, then " << c.toRead << " to read");
-        int starts = 0;
+        std::atomic<int> starts{0};
         int given = 0;
         TReadAhead<TItem> ahead(
             8, 16,
