@@ -2,7 +2,9 @@
 # xgettext into POT. With CATALOGUE: fails unless that translation holds every one
 # of them, translated and none left fuzzy (a test: a text added to the sources
 # without its translation would reach a Russian user in English).
-file(GLOB sources ${SOURCE_DIR}/app/*.cpp)
+
+# Named from the source folder, so that the references do not depend on the checkout.
+file(GLOB sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/app/*.cpp)
 execute_process(
   COMMAND ${XGETTEXT} --from-code=UTF-8 --keyword=Tr --keyword=TrLater --add-comments=Translators:
     --package-name=pendrel --output=${POT} ${sources}
