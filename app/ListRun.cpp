@@ -346,6 +346,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     file.Close();
                     return true;
                 });
+            // A version 2 tag's read may wait for budget that only the run's own
+            // progress gives back.
+            ahead.SetConsumerReadsAhead(budget == nullptr);
 
             const TOpenBudget openBudget{budget};
             std::string line;

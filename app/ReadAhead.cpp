@@ -168,6 +168,7 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     FCores = cores;
     FMaxReaders = std::max(readers, 0);
+    FHelper = FMaxReaders;
     FStart = start;
 }
 
@@ -326,29 +327,34 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 FutexWake(FWake, INT_MAX);
             }
         }
-        // Fails when another reader, or the consumer at its turn, took it first.
+        // Fails when another reader, or the consumer, took it first.
         if (!FClaimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_relaxed))
             continue;
-        const std::size_t slot = claimed % FWindow;
-        const std::uint32_t done = DoneStamp(claimed);
-        std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
-        // A passed item was stamped done when it was published; the consumer may even
-        // have moved past it and a later item of the slot be stamped by now.
-        if (DoneFromOn(stamp.load(std::memory_order_acquire), done))
-            continue;
-        bool read = false;
-        try {
-            read = Work(slot, reader);
-        } catch (...) {
-            // The consumer reads it again at its turn and meets the error there.
-        }
-        // Sequentially consistent with the consumer's FAwaited store and stamp load:
-        // either it sees the stamp, or this sees that it waits.
-        stamp.store(done + (read ? 1 : 0), std::memory_order_seq_cst);
-        if (FAwaited.load(std::memory_order_seq_cst) == claimed + 1)
-            FutexWake(stamp, 1);
+        WorkClaimed(claimed, reader);
         StartWanted(published - claimed - 1);
     }
+}
+
+void TReadAheadBase::WorkClaimed(std::uint64_t sequence, int reader) noexcept
+{
+    const std::size_t slot = sequence % FWindow;
+    const std::uint32_t done = DoneStamp(sequence);
+    std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
+    // A passed item was stamped done when it was published; the consumer may even
+    // have moved past it and a later item of the slot be stamped by now.
+    if (DoneFromOn(stamp.load(std::memory_order_acquire), done))
+        return;
+    bool read = false;
+    try {
+        read = Work(slot, reader);
+    } catch (...) {
+        // The consumer reads it again at its turn and meets the error there.
+    }
+    // Sequentially consistent with the consumer's FAwaited store and stamp load:
+    // either it sees the stamp, or this sees that it waits.
+    stamp.store(done + (read ? 1 : 0), std::memory_order_seq_cst);
+    if (FAwaited.load(std::memory_order_seq_cst) == sequence + 1)
+        FutexWake(stamp, 1);
 }
 
 void TReadAheadBase::WakeReaders(bool force) noexcept
@@ -526,6 +532,25 @@ std::uint32_t TReadAheadBase::AwaitStamp(std::size_t slot, std::uint32_t done) n
 {
     std::atomic<std::uint32_t>& stamp = FStamps[slot].Value;
     std::uint32_t value = 0;
+    // The reader that has the turn's item may be off its core (on a few cores the
+    // readers take turns on them): waiting would leave the consumer's core idle, or
+    // to readers that fill the window and sleep while the run stands still. Reading
+    // the next unclaimed item instead costs the turn one item's read at most.
+    while (FHelps) {
+        value = stamp.load(std::memory_order_acquire);
+        if ((value & ~1u) == done)
+            return value;
+        std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);
+        if (claimed >= (FPublished.load(std::memory_order_relaxed) & ~StopBit))
+            break;
+        if (!FClaimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_relaxed))
+            continue;
+        WorkClaimed(claimed, FHelper);
+        // The readers left it unclaimed, as one the consumer takes at its turn: more
+        // are wanted. A failed start is answered at a turn, not while one waits.
+        if (FWantedReaders < FMaxReaders && !FStartFailed.load(std::memory_order_relaxed))
+            WantMoreReaders();
+    }
     // Readers started so far, not allowed: most of those allowed may never start.
     if (SpinUntil(Readers() < FCores ? LongConsumerSpin : ReaderSpin, [&] {
             value = stamp.load(std::memory_order_acquire);

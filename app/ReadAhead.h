@@ -16,6 +16,9 @@
 //     serial reader would;
 //   - memory is bounded by the window (items in flight), never by the source.
 //
+// The consumer reads ahead too while it waits for the reader that has its turn's
+// item: it works on the next unclaimed item as a reader would, on its own thread.
+//
 // Each reader has its own descriptor table (unshare(CLONE_FILES)): opens and
 // closes on many threads otherwise queue on the process's table lock. A reader's
 // descriptors therefore mean nothing to the consumer: work must close what it opens.
@@ -54,8 +57,14 @@ enum class TFill {
 // reader claims the next one by moving FClaimed on, which fails when nothing
 // published is left, and marks it done in the slot's stamp. The consumer takes its
 // turn's item itself when no reader has claimed it yet, so it never waits for an
-// item nobody works on. Either side spins for about one item's read time before it
-// sleeps on a futex, and whoever could wake it makes the wake's system call only
+// item nobody works on, and while a reader has it, it claims and reads later items
+// until the reader is done or none is left unclaimed. On few cores the readers take
+// turns on them, and one taken off its core holds its item for a time slice: waiting
+// for it, the consumer's core stood idle while the others filled the window, and
+// then the run went on with the readers asleep (100 000 files on 4 cores: idle a
+// tenth of the time, most of it the consumer's core). Only then, with nothing left to
+// claim, either side spins for about one item's read time before it sleeps on a
+// futex, and whoever could wake it makes the wake's system call only
 // when the other side has said that it sleeps; sleeping readers are woken for a
 // batch of items, not for each: one by the consumer, the others by the reader it
 // woke.
@@ -66,6 +75,10 @@ public:
 
     // Readers started so far (0: serial).
     int Readers() const noexcept { return FStarted.load(std::memory_order_acquire) & ~ClosedBit; }
+    // Whether the consumer reads later items while it waits for a reader (it does
+    // unless told not to): a work that may wait for the consumer's own progress (for
+    // memory that only the items it takes give back) must not run on the consumer.
+    void SetConsumerReadsAhead(bool reads) noexcept { FHelps = reads; }
 
 protected:
     explicit TReadAheadBase(std::size_t window);
@@ -121,8 +134,12 @@ private:
     // Wakes sleeping readers when there is enough for them to do, or when force is
     // set and there is anything at all.
     void WakeReaders(bool force) noexcept;
-    // Waits until the reader that claimed the turn's item is done with it.
+    // Waits until the reader that claimed the turn's item is done with it, reading
+    // later items meanwhile.
     std::uint32_t AwaitStamp(std::size_t slot, std::uint32_t done) noexcept;
+    // Works on the item of sequence, claimed by the caller, as reader number reader,
+    // and stamps it done.
+    void WorkClaimed(std::uint64_t sequence, int reader) noexcept;
 
     struct TStamp {
         // Low 32 bits of 2 * (sequence + 1) once a reader is done with the item, + 1
@@ -162,6 +179,9 @@ private:
     int FMaxReaders = 0;
     bool FParallel = false; // the first reader started and the readers not ended
     int FWantedReaders = 0; // the consumer's copy of FWanted
+    // The number the consumer works as when it reads ahead: after every reader's.
+    int FHelper = 0;
+    bool FHelps = true;
     TReaderStart FStart;
 
     // A reader's thread; its state tells the consumer's Stop when the starter is done.
@@ -193,9 +213,10 @@ template <class TItem>
 class TReadAhead : public TReadAheadBase {
 public:
     // source: fills an item with the next input (consumer thread). work: reads an item
-    // (reader threads, several at once); false to leave it to the consumer's turn. Its
-    // second argument is the reader's number, 0 to Readers() - 1, for state that must
-    // not be shared between threads (a charset converter, say).
+    // (reader threads, and the consumer's while it waits, several at once); false to
+    // leave it to the consumer's turn. Its second argument is the number of the thread,
+    // for state that must not be shared between threads (a charset converter, say):
+    // 0 to Readers() - 1 on the readers, the readers asked for on the consumer.
     using TSource = std::function<TFill(TItem&)>;
     using TWork = std::function<bool(TItem&, int)>;
 

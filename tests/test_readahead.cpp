@@ -19,7 +19,22 @@ struct TItem {
     int Input = -1;
     int Output = -1;
     std::thread::id ReadOn;
+    int Reader = -1;
 };
+
+// Waits for ready(), giving up after a time no run takes: a fault then fails the
+// test instead of hanging it.
+template <class TReady>
+bool WaitFor(TReady ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 int EntryCount(const char* folder)
 {
@@ -68,7 +83,7 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
                 return fill == TFill::Read && item.Input % 5 == 0 ? TFill::Pass : fill;
             },
             [&c](TItem& item, int reader) {
-                EXPECT_LT(reader, c.readers);
+                EXPECT_LE(reader, c.readers);
                 EXPECT_NE(item.Input % 5, 0) << "a passed item was worked on";
                 if (item.Input % 11 == 0)
                     throw std::runtime_error("unreadable ahead");
@@ -76,6 +91,7 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
                     return false;
                 item.Output = item.Input * 2;
                 item.ReadOn = std::this_thread::get_id();
+                item.Reader = reader;
                 return true;
             });
         // No reader before the first item to read, then one, more as the run finds
@@ -98,7 +114,9 @@ TEST(ReadAhead, ItemsComeInOrderOnceEachWithPassedDeclinedAndFailedOnesLeftToThe
             }
             if (read) {
                 EXPECT_EQ(item->Output, expected * 2);
-                EXPECT_NE(item->ReadOn, consumer);
+                // The consumer, reading ahead while it waits, works as the number
+                // after the readers'.
+                EXPECT_EQ(item->ReadOn == consumer, item->Reader == c.readers) << item->Reader;
             } else {
                 EXPECT_EQ(item->Output, -1) << "read but handed over as unread";
             }
@@ -309,15 +327,19 @@ TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
     {
         TCountingSource source{20};
         std::atomic<bool> worked[20] = {};
-        // Each reader leaves its files open: only its own table keeps them. A window
-        // this small wakes a sleeping reader for every item.
+        const std::thread::id consumer = std::this_thread::get_id();
+        // Each reader leaves its files open: only its own table keeps them (the
+        // consumer's is the process's). A window this small wakes a sleeping reader
+        // for every item.
         TReadAhead<TItem> ahead(
             4, 4,
             [&source](TItem& item) {
                 return source(item);
             },
-            [folder, &worked](TItem& item, int) {
+            [folder, &worked, consumer](TItem& item, int) {
                 item.Output = ::openat(folder, std::to_string(item.Input).c_str(), O_RDONLY | O_CLOEXEC);
+                if (std::this_thread::get_id() == consumer)
+                    ::close(item.Output);
                 worked[item.Input] = true;
                 return true;
             });
@@ -365,5 +387,81 @@ TEST(ReadAhead, NoCopyOfALockedDescriptorOutlivesTheReaders)
         const int again = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
         EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "round " << round;
         ::close(again);
+    }
+}
+
+TEST(ReadAhead, TheConsumerReadsLaterItemsWhileAReaderHoldsItsTurnUnlessToldNot)
+{
+    const std::thread::id consumer = std::this_thread::get_id();
+    {
+        // The only reader holds its first item until the consumer has read three
+        // others: without the consumer's reading ahead the run would stand still.
+        std::atomic<bool> first{true};
+        std::atomic<bool> holding{false};
+        std::atomic<int> byConsumer{0};
+        std::atomic<bool> letGo{false};
+        TCountingSource source{50};
+        TReadAhead<TItem> ahead(
+            1, 8,
+            [&source](TItem& item) {
+                return source(item);
+            },
+            [&](TItem& item, int reader) {
+                if (std::this_thread::get_id() == consumer) {
+                    EXPECT_EQ(reader, 1);
+                    ++byConsumer;
+                } else if (first.exchange(false)) {
+                    holding = true;
+                    letGo = WaitFor([&] {
+                        return byConsumer >= 3;
+                    });
+                }
+                item.Output = item.Input * 2;
+                item.ReadOn = std::this_thread::get_id();
+                return true;
+            });
+        bool read = false;
+        int expected = 0;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
+            ASSERT_EQ(item->Input, expected);
+            EXPECT_EQ(item->Output, read ? expected * 2 : -1);
+            source.Taken = expected + 1;
+            // The reader has an item (the first or one close behind) before the run
+            // goes on.
+            if (expected == 0) {
+                ASSERT_TRUE(WaitFor([&] {
+                    return holding.load();
+                }));
+            }
+        }
+        EXPECT_EQ(expected, 50);
+        EXPECT_GE(byConsumer.load(), 3);
+        EXPECT_TRUE(letGo);
+    }
+    {
+        // Told not to, the consumer works on no item, however slow the readers are.
+        std::atomic<int> byConsumer{0};
+        TCountingSource source{200};
+        TReadAhead<TItem> ahead(
+            2, 16,
+            [&source](TItem& item) {
+                return source(item);
+            },
+            [&](TItem& item, int) {
+                if (std::this_thread::get_id() == consumer)
+                    ++byConsumer;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                item.Output = item.Input;
+                return true;
+            });
+        ahead.SetConsumerReadsAhead(false);
+        bool read = false;
+        int expected = 0;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read), ++expected) {
+            ASSERT_EQ(item->Input, expected);
+            source.Taken = expected + 1;
+        }
+        EXPECT_EQ(expected, 200);
+        EXPECT_EQ(byConsumer.load(), 0);
     }
 }
