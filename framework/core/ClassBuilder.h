@@ -18,6 +18,7 @@
 #include "core/Classes.h"
 
 #include <concepts>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -116,11 +117,13 @@ public:
     TClassBuilder& Float(std::string name, G get, S set)
     {
         auto& p = Add(std::move(name), TTypeKind::tkFloat);
-        p.GetFloat = [get](TPersistent* o) {
-            return static_cast<double>(std::invoke(get, Self(o)));
+        Keep(p.Getter, get);
+        Keep(p.Setter, set);
+        p.GetFloat = [](const TPropInfo& info, TPersistent* o) {
+            return static_cast<double>(std::invoke(Kept<G>(info.Getter), Self(o)));
         };
-        p.SetFloat = [set](TPersistent* o, double v) {
-            std::invoke(set, Self(o), static_cast<Arg<S>>(v));
+        p.SetFloat = [](const TPropInfo& info, TPersistent* o, double v) {
+            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<Arg<S>>(v));
         };
         return *this;
     }
@@ -129,11 +132,13 @@ public:
     TClassBuilder& String(std::string name, G get, S set)
     {
         auto& p = Add(std::move(name), TTypeKind::tkString);
-        p.GetStr = [get](TPersistent* o) {
-            return std::string(std::invoke(get, Self(o)));
+        Keep(p.Getter, get);
+        Keep(p.Setter, set);
+        p.GetStr = [](const TPropInfo& info, TPersistent* o) {
+            return std::string(std::invoke(Kept<G>(info.Getter), Self(o)));
         };
-        p.SetStr = [set](TPersistent* o, const std::string& v) {
-            std::invoke(set, Self(o), v);
+        p.SetStr = [](const TPropInfo& info, TPersistent* o, const std::string& v) {
+            std::invoke(Kept<S>(info.Setter), Self(o), v);
         };
         return *this;
     }
@@ -147,8 +152,9 @@ public:
         static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
         auto& p = Add(std::move(name), TTypeKind::tkClass);
         p.PropClass = &P::StaticClass();
-        p.GetObject = [get](TPersistent* o) -> TPersistent* {
-            return std::invoke(get, Self(o));
+        Keep(p.Getter, get);
+        p.GetObject = [](const TPropInfo& info, TPersistent* o) -> TPersistent* {
+            return std::invoke(Kept<G>(info.Getter), Self(o));
         };
         return *this;
     }
@@ -157,8 +163,9 @@ public:
     {
         Object(std::move(name), get);
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-        Last().SetObject = [set](TPersistent* o, TPersistent* v) {
-            std::invoke(set, Self(o), static_cast<P*>(v));
+        Keep(Last().Setter, set);
+        Last().SetObject = [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
+            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(v));
         };
         return *this;
     }
@@ -171,11 +178,13 @@ public:
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a TComponent pointer");
         auto& p = Add(std::move(name), TTypeKind::tkComponent);
         p.PropClass = &P::StaticClass();
-        p.GetObject = [get](TPersistent* o) -> TPersistent* {
-            return std::invoke(get, Self(o));
+        Keep(p.Getter, get);
+        Keep(p.Setter, set);
+        p.GetObject = [](const TPropInfo& info, TPersistent* o) -> TPersistent* {
+            return std::invoke(Kept<G>(info.Getter), Self(o));
         };
-        p.SetObject = [set](TPersistent* o, TPersistent* v) {
-            std::invoke(set, Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
+        p.SetObject = [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
+            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
         };
         return *this;
     }
@@ -187,11 +196,13 @@ public:
         using M = std::remove_cvref_t<Result<G>>;
         auto& p = Add(std::move(name), TTypeKind::tkMethod);
         p.Signature = M::Signature();
-        p.GetMethod = [get](TPersistent* o) {
-            return M(std::invoke(get, Self(o))).Data();
+        Keep(p.Getter, get);
+        Keep(p.Setter, set);
+        p.GetMethod = [](const TPropInfo& info, TPersistent* o) {
+            return M(std::invoke(Kept<G>(info.Getter), Self(o))).Data();
         };
-        p.SetMethod = [set](TPersistent* o, TMethodData v) {
-            std::invoke(set, Self(o), M::FromData(v));
+        p.SetMethod = [](const TPropInfo& info, TPersistent* o, TMethodData v) {
+            std::invoke(Kept<S>(info.Setter), Self(o), M::FromData(v));
         };
         return *this;
     }
@@ -219,8 +230,9 @@ public:
     template <class P>
     TClassBuilder& StoredIf(P predicate)
     {
-        Last().StoredProc = [predicate](TPersistent* o) {
-            return static_cast<bool>(std::invoke(predicate, Self(o)));
+        Keep(Last().Predicate, predicate);
+        Last().StoredProc = [](const TPropInfo& info, TPersistent* o) {
+            return static_cast<bool>(std::invoke(Kept<P>(info.Predicate), Self(o)));
         };
         return *this;
     }
@@ -317,8 +329,10 @@ private:
         auto& p = Add(std::move(name), kind);
         using V = std::remove_cvref_t<Result<G>>;
         using A = Arg<S>;
-        p.GetOrd = [get](TPersistent* o) -> std::int64_t {
-            const V& v = std::invoke(get, Self(o));
+        Keep(p.Getter, get);
+        Keep(p.Setter, set);
+        p.GetOrd = [](const TPropInfo& info, TPersistent* o) -> std::int64_t {
+            const V& v = std::invoke(Kept<G>(info.Getter), Self(o));
             if constexpr (requires { v.Bits(); })
                 return static_cast<std::int64_t>(v.Bits());
             else if constexpr (std::is_same_v<V, char>)
@@ -326,7 +340,8 @@ private:
             else
                 return static_cast<std::int64_t>(v);
         };
-        p.SetOrd = [set](TPersistent* o, std::int64_t v) {
+        p.SetOrd = [](const TPropInfo& info, TPersistent* o, std::int64_t v) {
+            const S set = Kept<S>(info.Setter);
             if constexpr (requires { A::FromBits(std::uint64_t{}); })
                 std::invoke(set, Self(o), A::FromBits(static_cast<std::uint64_t>(v)));
             else
@@ -335,15 +350,33 @@ private:
         return p;
     }
 
+    // The descriptors live in the table's own list, which Build leaves alone: its
+    // property list points into it.
     TPropInfo& Add(std::string name, TTypeKind kind)
     {
-        auto p = std::make_shared<TPropInfo>();
-        p->Name = std::move(name);
-        p->Kind = kind;
-        FInfo.FOwnProps.push_back(p);
-        return *p;
+        TPropInfo& p = FInfo.FOwnProps.emplace_back();
+        p.Name = std::move(name);
+        p.Kind = kind;
+        return p;
     }
-    TPropInfo& Last() { return *FInfo.FOwnProps.back(); }
+    TPropInfo& Last() { return FInfo.FOwnProps.back(); }
+
+    // An accessor kept in a descriptor's bytes, and taken out again where it is called.
+    template <class F>
+    static void Keep(TPropInfo::TAccessorBytes& bytes, const F& accessor)
+    {
+        static_assert(sizeof(F) <= TPropInfo::AccessorSize && std::is_trivially_copyable_v<F> &&
+                          std::is_default_constructible_v<F>,
+                      "an accessor is a member pointer or a small callable that copies as bytes");
+        std::memcpy(bytes.data(), &accessor, sizeof(F));
+    }
+    template <class F>
+    static F Kept(const TPropInfo::TAccessorBytes& bytes)
+    {
+        F accessor;
+        std::memcpy(&accessor, bytes.data(), sizeof(F));
+        return accessor;
+    }
 
     TClassInfo FInfo;
 };

@@ -59,7 +59,7 @@ bool TPropInfo::IsStored(TPersistent* instance) const
 {
     if (!StoredFlag)
         return false;
-    return StoredProc ? StoredProc(instance) : true;
+    return StoredProc ? StoredProc(*this, instance) : true;
 }
 
 TClassInfo::TClassInfo(std::string name, const TClassInfo* parent) : FName(std::move(name)), FParent(parent) {}
@@ -83,14 +83,14 @@ bool TClassInfo::InheritsFrom(const std::string& className) const
 void TClassInfo::Seal()
 {
     FAllProps = FParent ? FParent->FAllProps : std::vector<const TPropInfo*>{};
-    for (const auto& own : FOwnProps) {
+    for (const TPropInfo& own : FOwnProps) {
         auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
-            return SameText(p->Name, own->Name);
+            return SameText(p->Name, own.Name);
         });
         if (same != FAllProps.end())
-            *same = own.get();
+            *same = &own;
         else
-            FAllProps.push_back(own.get());
+            FAllProps.push_back(&own);
     }
 }
 
@@ -164,7 +164,7 @@ std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (!prop.IsOrdinal() || !prop.GetOrd)
         WrongKind(prop);
-    return prop.GetOrd(instance);
+    return prop.GetOrd(prop, instance);
 }
 
 void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value)
@@ -173,42 +173,42 @@ void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value
         WrongKind(prop);
     if (value < prop.MinValue || value > prop.MaxValue)
         Unfit(prop);
-    prop.SetOrd(instance, value);
+    prop.SetOrd(prop, instance, value);
 }
 
 double GetFloatProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    return prop.GetFloat(instance);
+    return prop.GetFloat(prop, instance);
 }
 
 void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    prop.SetFloat(instance, value);
+    prop.SetFloat(prop, instance, value);
 }
 
 std::string GetStrProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    return prop.GetStr(instance);
+    return prop.GetStr(prop, instance);
 }
 
 void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    prop.SetStr(instance, value);
+    prop.SetStr(prop, instance, value);
 }
 
 TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkClass && prop.Kind != TTypeKind::tkComponent)
         WrongKind(prop);
-    return prop.GetObject(instance);
+    return prop.GetObject(prop, instance);
 }
 
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
@@ -216,7 +216,7 @@ void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* va
     if (prop.Kind == TTypeKind::tkComponent) {
         if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass)))
             Unfit(prop);
-        prop.SetObject(instance, value);
+        prop.SetObject(prop, instance, value);
         return;
     }
     if (prop.Kind != TTypeKind::tkClass)
@@ -224,10 +224,10 @@ void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* va
     if (prop.SetObject) {
         if (value && !value->InheritsFrom(*prop.PropClass))
             Unfit(prop);
-        prop.SetObject(instance, value);
+        prop.SetObject(prop, instance, value);
         return;
     }
-    TPersistent* held = prop.GetObject(instance);
+    TPersistent* held = prop.GetObject(prop, instance);
     if (!held)
         Unfit(prop);
     held->Assign(value);
@@ -237,7 +237,7 @@ TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkMethod)
         WrongKind(prop);
-    return prop.GetMethod(instance);
+    return prop.GetMethod(prop, instance);
 }
 
 void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value, TMethodSignature signature)
@@ -246,7 +246,7 @@ void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData val
         WrongKind(prop);
     if (value.Code && signature != prop.Signature)
         Unfit(prop);
-    prop.SetMethod(instance, value);
+    prop.SetMethod(prop, instance, value);
 }
 
 std::int64_t GetOrdProp(TPersistent* instance, const std::string& name)

@@ -12,6 +12,8 @@
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -95,13 +97,17 @@ struct TIdentEntry {
 using TIdentTable = std::vector<TIdentEntry>;
 
 struct TPropInfo {
+    // The bytes that hold one accessor the class was described with: a member
+    // function pointer, or any small callable that copies as plain bytes.
+    static constexpr std::size_t AccessorSize = 16;
+    using TAccessorBytes = std::array<unsigned char, AccessorSize>;
+
     std::string Name;
     TTypeKind Kind = TTypeKind::tkInteger;
     // Ordinal kinds: the declared default; without one the property is always written.
     std::optional<std::int64_t> Default;
     // Not storable: never written, still read.
     bool StoredFlag = true;
-    std::function<bool(TPersistent*)> StoredProc;
     std::shared_ptr<const TEnumNames> EnumNames; // tkEnumeration, tkSet
     std::shared_ptr<const TIdentTable> Idents;   // tkInteger (optional)
     std::int64_t MinValue = INT64_MIN;           // tkInteger, tkChar
@@ -109,16 +115,24 @@ struct TPropInfo {
     const TClassInfo* PropClass = nullptr; // tkClass, tkComponent: the declared class
     TMethodSignature Signature = nullptr;  // tkMethod
 
-    std::function<std::int64_t(TPersistent*)> GetOrd;
-    std::function<void(TPersistent*, std::int64_t)> SetOrd;
-    std::function<double(TPersistent*)> GetFloat;
-    std::function<void(TPersistent*, double)> SetFloat;
-    std::function<std::string(TPersistent*)> GetStr;
-    std::function<void(TPersistent*, const std::string&)> SetStr;
-    std::function<TPersistent*(TPersistent*)> GetObject;       // tkClass, tkComponent
-    std::function<void(TPersistent*, TPersistent*)> SetObject; // tkClass: may be empty
-    std::function<TMethodData(TPersistent*)> GetMethod;
-    std::function<void(TPersistent*, TMethodData)> SetMethod;
+    // How the property is reached (TClassBuilder fills these in): the getter, the
+    // setter and the stored predicate kept as bytes, and for the property's kind the
+    // functions that call them, each given this descriptor. A class table holds a few
+    // hundred descriptors: kept so, they allocate nothing and free nothing.
+    TAccessorBytes Getter{};
+    TAccessorBytes Setter{};
+    TAccessorBytes Predicate{};
+    bool (*StoredProc)(const TPropInfo&, TPersistent*) = nullptr;
+    std::int64_t (*GetOrd)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetOrd)(const TPropInfo&, TPersistent*, std::int64_t) = nullptr;
+    double (*GetFloat)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetFloat)(const TPropInfo&, TPersistent*, double) = nullptr;
+    std::string (*GetStr)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetStr)(const TPropInfo&, TPersistent*, const std::string&) = nullptr;
+    TPersistent* (*GetObject)(const TPropInfo&, TPersistent*) = nullptr;       // tkClass, tkComponent
+    void (*SetObject)(const TPropInfo&, TPersistent*, TPersistent*) = nullptr; // tkClass: may be empty
+    TMethodData (*GetMethod)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetMethod)(const TPropInfo&, TPersistent*, TMethodData) = nullptr;
 
     bool IsOrdinal() const
     {
@@ -145,6 +159,12 @@ public:
     using TFactory = TPersistent* (*)(TPersistent*);
 
     TClassInfo(std::string name, const TClassInfo* parent);
+    // Properties() points into the table's own descriptors: a copy would point into
+    // the original's. Moved, the descriptors stay where they are.
+    TClassInfo(const TClassInfo&) = delete;
+    TClassInfo& operator=(const TClassInfo&) = delete;
+    TClassInfo(TClassInfo&&) = default;
+    TClassInfo& operator=(TClassInfo&&) = delete;
 
     const std::string& Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
@@ -172,7 +192,7 @@ private:
     const TClassInfo* FParent;
     const std::type_info* FType = nullptr;
     TFactory FFactory = nullptr;
-    std::vector<std::shared_ptr<TPropInfo>> FOwnProps;
+    std::vector<TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
 };
