@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +40,7 @@ constexpr std::string_view StandardStreamName = "-"; // as the playlist: standar
 // spend its time on the terminal.
 constexpr std::chrono::milliseconds GaugeInterval{250};
 constexpr int GaugeWidth = 40;
+constexpr int GaugeFrame = 7; // the columns of "[" and "] 100%" around the bar
 
 // The names that reach the program's own open descriptors (-o /dev/stdout): that
 // descriptor, written as standard output is, wherever it was redirected. Taken as a
@@ -250,22 +252,39 @@ public:
 private:
     void DrawGauge()
     {
-        const int filled = FPercent * GaugeWidth / 100;
+        FLastDrawn = std::chrono::steady_clock::now();
+        const int width = GaugeWidthOnTerminal();
+        if (width <= 0)
+            return;
+        const int filled = FPercent * width / 100;
         std::string bar = "\r[";
         bar.append(static_cast<std::size_t>(filled), '#');
-        bar.append(static_cast<std::size_t>(GaugeWidth - filled), ' ');
+        bar.append(static_cast<std::size_t>(width - filled), ' ');
         char percent[8];
         std::snprintf(percent, sizeof percent, "] %3d%%", FPercent);
         bar += percent;
         WriteAllTo(STDERR_FILENO, bar);
-        FLastDrawn = std::chrono::steady_clock::now();
+        FDrawnWidth = std::max(FDrawnWidth, width);
     }
     void ClearGauge()
     {
+        if (FDrawnWidth <= 0)
+            return;
         std::string blank = "\r";
-        blank.append(GaugeWidth + 8, ' ');
+        blank.append(static_cast<std::size_t>(FDrawnWidth) + GaugeFrame, ' ');
         blank += '\r';
         WriteAllTo(STDERR_FILENO, blank);
+    }
+    // A bar wider than the terminal would wrap, and each redraw, going back only to
+    // the start of its last part, would leave a new line behind: on a narrow
+    // terminal the bar is narrower, and on one too narrow for any there is none.
+    static int GaugeWidthOnTerminal()
+    {
+        winsize size{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+            return GaugeWidth;
+        // The frame, and the last column left free: some terminals wrap on reaching it.
+        return std::min(GaugeWidth, static_cast<int>(size.ws_col) - GaugeFrame - 1);
     }
 
     const TCommandLineOptions& FOptions;
@@ -276,6 +295,7 @@ private:
     bool FGaugeShown = false;
     bool FViewFailed = false;
     int FPercent = 0;
+    int FDrawnWidth = 0; // the widest bar drawn on the line, which a clear must cover
     std::chrono::steady_clock::time_point FLastDrawn{};
 };
 

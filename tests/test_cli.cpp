@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ struct TInvocation {
     std::optional<std::string> Typed;
     // With Typed: the standard output is that terminal too.
     bool StdoutOnTerminal = false;
+    // With Typed: the terminal's width in columns (0: none set, as a bare pseudo-terminal).
+    unsigned short Columns = 0;
     // Without Typed: the standard input is this file, or a pipe that this text is
     // written into (else /dev/null).
     std::string StdinPath;
@@ -64,6 +67,9 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             throw std::runtime_error("no pseudo-terminal");
         slaveName = ::ptsname(master);
+        const winsize size{24, call.Columns, 0, 0};
+        if (call.Columns != 0 && ::ioctl(master, TIOCSWINSZ, &size) != 0)
+            throw std::runtime_error("cannot size the pseudo-terminal");
     }
     int pipeEnds[2] = {-1, -1};
     if (call.Piped && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -383,6 +389,33 @@ TEST_F(CommandLine, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
     EXPECT_EQ(listed.Status, ExitAllRead);
     EXPECT_EQ(listed.Err, "   1. KELDO - Fields of gold\r\r\n   2. Band - Padded\r\r\n")
         << "the terminal adds a CR to each LF";
+}
+
+// Each redraw goes back to the start of the terminal's line: a bar wider than the
+// terminal would wrap and leave a new line behind at every step.
+TEST_F(CommandLine, ProgressBarFitsTheTerminalsWidth)
+{
+    const struct {
+        unsigned short columns;
+        std::size_t widest; // of the texts between carriage returns
+        bool drawn;
+    } cases[] = {{80, 47, true}, {30, 29, true}, {9, 8, true}, {8, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TInvocation terminal;
+        terminal.Typed = "";
+        terminal.Columns = c.columns;
+        const TOutcome run = Pendrel({"-y", "-o", "list.txt", "music/list.m3u"}, terminal);
+        EXPECT_EQ(run.Status, ExitAllRead);
+        EXPECT_EQ(run.Err.find("%") != std::string::npos, c.drawn) << run.Err;
+        std::size_t widest = 0;
+        for (std::size_t from = 0; from < run.Err.size();) {
+            const std::size_t end = std::min(run.Err.find('\r', from), run.Err.size());
+            widest = std::max(widest, end - from);
+            from = end + 1;
+        }
+        EXPECT_EQ(widest, c.widest) << run.Err;
+    }
 }
 
 TEST_F(CommandLine, OutputErrorEndsTheRunWithTheRunTimesMessage)
