@@ -408,7 +408,6 @@ void TReadAheadBase::EndReaders() noexcept
 
 void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 {
-    Widen(sequence % FWindow);
     // What the readers expect of the items before: claimed, and each slot stamped
     // with the last of them it held, so that every stamp is within a window of the
     // turn.
@@ -417,7 +416,6 @@ void TReadAheadBase::OpenWindow(std::uint64_t sequence)
     for (std::size_t slot = 0; slot < FWindow && slot < sequence; ++slot)
         FStamps[slot].Value.store(DoneStamp(sequence - 1 - (sequence - 1 - slot) % FWindow), std::memory_order_relaxed);
     FClaimed.store(sequence, std::memory_order_relaxed);
-    FSlots = FWindow;
 }
 
 void TReadAheadBase::TopUp()
@@ -449,7 +447,14 @@ void TReadAheadBase::TopUp()
         // nor for a window of items.
         if (serial && fill == TFill::Read && FMaxReaders > 0 && !FStamps) {
             OpenWindow(published);
+            // The reader starts while the window's items are made (a few hundred
+            // microseconds for a window of a thousand): it finds nothing to claim
+            // until the first of them is published.
             StartFirstReader();
+            if (FParallel) {
+                Widen(published % FWindow);
+                FSlots = FWindow;
+            }
             serial = !FParallel;
             limit = FTurn + (serial ? 1 : FWindow);
         }

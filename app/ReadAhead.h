@@ -103,8 +103,9 @@ protected:
 private:
     // Fills the slot with the next item of the source. Consumer only.
     virtual TFill Fill(std::size_t slot) = 0;
-    // The serial path uses one slot, 0; the first reader's start makes Window() of
-    // them, the item in slot 0 going to slot at. Consumer only, no reader running.
+    // The serial path uses one slot, 0; once the first reader runs, Window() of them,
+    // the item in slot 0 going to slot at. Consumer only, before any item is
+    // published to the readers.
     virtual void Widen(std::size_t at) = 0;
     // Reads the slot's item on reader number reader; false (or a throw) leaves it to
     // the consumer.
@@ -126,8 +127,8 @@ private:
     void EndReaders() noexcept;
     // Consumer: ends the readers after a failed start, leaving the serial path.
     void FallBackToSerial() noexcept;
-    // Makes the window for the first reader, the item of sequence (in slot 0) the
-    // next to publish.
+    // Makes the window's stamps for the first reader, the item of sequence the next
+    // to publish; the items themselves are made by Widen.
     void OpenWindow(std::uint64_t sequence);
     // Fills slots up to the window ahead of the turn.
     void TopUp();
