@@ -33,6 +33,23 @@ void TByteBudget::Acquire(std::int64_t size, std::uint64_t sequence)
         FFreed.notify_all();
 }
 
+bool TByteBudget::TryAcquire(std::int64_t size, std::uint64_t sequence)
+{
+    if (size <= 0)
+        return true;
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (!Takes(size, sequence))
+        return false;
+    Take(size);
+    return true;
+}
+
+void TByteBudget::Take(std::int64_t size)
+{
+    FInUse += size;
+    FPeak = std::max(FPeak, FInUse);
+}
+
 void TByteBudget::Release(std::int64_t size) noexcept
 {
     if (size <= 0)
@@ -76,7 +93,7 @@ int TByteBudget::Waiting() const
 }
 
 TByteBudgetClaim::TByteBudgetClaim(TByteBudgetClaim&& other) noexcept
-    : FBudget(other.FBudget), FSequence(other.FSequence), FHeld(std::exchange(other.FHeld, 0))
+    : FBudget(other.FBudget), FSequence(other.FSequence), FHeld(std::exchange(other.FHeld, 0)), FMayWait(other.FMayWait)
 {
 }
 
@@ -87,6 +104,7 @@ TByteBudgetClaim& TByteBudgetClaim::operator=(TByteBudgetClaim&& other) noexcept
         FBudget = other.FBudget;
         FSequence = other.FSequence;
         FHeld = std::exchange(other.FHeld, 0);
+        FMayWait = other.FMayWait;
     }
     return *this;
 }
@@ -97,7 +115,10 @@ void TByteBudgetClaim::Hold(std::int64_t size)
         HoldAtMost(size);
         return;
     }
-    FBudget->Acquire(size - FHeld, FSequence);
+    if (FMayWait)
+        FBudget->Acquire(size - FHeld, FSequence);
+    else if (!FBudget->TryAcquire(size - FHeld, FSequence))
+        throw EByteBudgetBusy();
     FHeld = size;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // that holds nothing gives any size, so that work larger than the whole capacity
     // still gets done, alone.
     void Acquire(std::int64_t size, std::uint64_t sequence);
+    // Takes size bytes when Acquire would take them at once; false, taking nothing,
+    // when it would wait.
+    bool TryAcquire(std::int64_t size, std::uint64_t sequence);
     // Gives back bytes that Acquire took, waking those who wait.
     void Release(std::int64_t size) noexcept;
     // The item the run takes next: it and any lower item take what they ask at once.
@@ -43,6 +47,11 @@ public:
 private:
     bool Fits(std::int64_t size) const { return FInUse == 0 || size <= FCapacity - FInUse; }
     bool LowestWaiting(std::uint64_t sequence) const;
+    bool Takes(std::int64_t size, std::uint64_t sequence) const
+    {
+        return sequence <= FTurn.load() || (LowestWaiting(sequence) && Fits(size));
+    }
+    void Take(std::int64_t size);
 
     const std::int64_t FCapacity;
     mutable std::mutex FLock;
@@ -56,6 +65,12 @@ private:
     std::atomic<int> FWaiting{0};
 };
 
+// Raised by a claim that may not wait where it would.
+class EByteBudgetBusy : public std::exception {
+public:
+    const char* what() const noexcept override { return "the budget is taken"; }
+};
+
 // An item's bytes of a budget: as many as Hold last asked, given back when it ends.
 // Without a budget it holds nothing and never waits.
 class TByteBudgetClaim {
@@ -67,8 +82,12 @@ public:
     TByteBudgetClaim& operator=(TByteBudgetClaim&& other) noexcept;
 
     // Holds size bytes from now on: gives back what is above it, or takes what is
-    // missing (Acquire: it may wait). Giving back never waits and never throws.
+    // missing (Acquire: it may wait; without leave to wait, EByteBudgetBusy instead).
+    // Giving back never waits and never throws.
     void Hold(std::int64_t size);
+    // Whether Hold may wait (it may unless told): the thread that gives the budget
+    // back as it takes the items must never wait for it.
+    void SetMayWait(bool mayWait) noexcept { FMayWait = mayWait; }
     // Holds no more than size bytes (and no fewer than it holds now, if that is less).
     void HoldAtMost(std::int64_t size) noexcept;
     std::int64_t Held() const noexcept { return FHeld; }
@@ -78,4 +97,5 @@ private:
     TByteBudget* FBudget = nullptr;
     std::uint64_t FSequence = 0;
     std::int64_t FHeld = 0;
+    bool FMayWait = true;
 };

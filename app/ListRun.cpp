@@ -333,7 +333,11 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 },
                 // Runs on several readers at once: what it uses is shared read-only or
                 // behind a lock, or kept per reader (its second argument).
-                [&](TListedFile& item, int) {
+                [&](TListedFile& item, int thread) {
+                    // The run's own thread reads ahead too while it waits for a
+                    // reader; it gives the budget back as it takes the lines, so a
+                    // tag that would wait for it is left to its turn instead.
+                    item.Claim.SetMayWait(thread < readers);
                     item.Opened = lines.Open(item.Line);
                     // The descriptor belongs to this reader's own table: it never
                     // stays in the item, whatever happens next.
@@ -346,9 +350,6 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     file.Close();
                     return true;
                 });
-            // A version 2 tag's read may wait for budget that only the run's own
-            // progress gives back.
-            ahead.SetConsumerReadsAhead(budget == nullptr);
 
             const TOpenBudget openBudget{budget};
             std::string line;

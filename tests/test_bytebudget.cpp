@@ -144,3 +144,21 @@ TEST(ByteBudget, ClaimsWithoutABudgetAndMovedClaims)
     other.HoldAtMost(50);
     EXPECT_EQ(budget.InUse(), 10);
 }
+
+// The thread that gives the budget back must not wait for it: where its claim would
+// wait, it raises instead and takes nothing; the turn's item still takes at once.
+TEST(ByteBudget, AClaimThatMayNotWaitRaisesWhereItWouldWait)
+{
+    TByteBudget budget(100);
+    TByteBudgetClaim held(&budget, 5);
+    held.Hold(80);
+    TByteBudgetClaim ahead(&budget, 6);
+    ahead.SetMayWait(false);
+    ahead.Hold(20);
+    EXPECT_THROW(ahead.Hold(21), EByteBudgetBusy);
+    EXPECT_EQ(ahead.Held(), 20);
+    EXPECT_EQ(budget.InUse(), 100);
+    budget.SetTurn(6);
+    ahead.Hold(500);
+    EXPECT_EQ(budget.InUse(), 580);
+}
