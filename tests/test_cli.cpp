@@ -5,6 +5,7 @@
 #include "Id3v2Module.h"
 #include "WindowProgram.h"
 #include "support/Id3v2Fixture.h"
+#include "support/Locales.h"
 #include "support/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -156,17 +157,6 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
     if (!call.Typed)
         outcome.Err = ReadFileBytes(errPath);
     return outcome;
-}
-
-// Makes the locale name (say "ru_RU.UTF-8") in folder, for LOCPATH: the machine's
-// may have none but C. False when localedef cannot make it here.
-bool MakeLocale(const std::string& folder, const std::string& name)
-{
-    const std::size_t dot = name.find('.');
-    ::mkdir(folder.c_str(), 0700);
-    const std::string make = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" + folder +
-                             "/" + name + "' >/dev/null 2>&1";
-    return std::system(make.c_str()) == 0;
 }
 
 class CommandLine : public ::testing::Test {

@@ -2,11 +2,14 @@
 
 #include "core/TextForm.h"
 #include "rtl/AsciiText.h"
+#include "rtl/DoubleText.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -55,9 +58,7 @@ std::string SpellFloat(double value)
 {
     // The shortest text that reads back as the same value. A whole number keeps a
     // ".0", so that it reads as a float and not as an integer that may not fit one.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
+    std::string text = ShortestDoubleText(value);
     if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
         text += ".0";
     return text;
@@ -192,9 +193,10 @@ void TFormLexer::ReadNumber()
     const char* first = digits.c_str() + (digits[0] == '+' ? 1 : 0);
     const char* last = digits.c_str() + digits.size();
     if (isFloat) {
-        auto [ptr, ec] = std::from_chars(first, last, FFloat);
-        if (ec != std::errc() || ptr != last || !std::isfinite(FFloat))
+        const std::optional<double> value = ParseDecimalDouble(std::string_view(first, last));
+        if (!value || !std::isfinite(*value))
             throw EReadError(FLine, "Number out of range");
+        FFloat = *value;
         FKind = TFormToken::Float;
     } else {
         auto [ptr, ec] = std::from_chars(first, last, FInteger);
