@@ -128,18 +128,21 @@ void* RunThreadBody(void* argument) noexcept
     return nullptr;
 }
 
-// Starts body on a thread of ReaderStackBytes' stack; whether it runs.
-bool StartSmallThread(pthread_t& thread, std::function<void()> body)
+// Starts body on a thread of ReaderStackBytes' stack, placed on one of the cores of
+// away when that is given; whether it runs.
+bool StartSmallThread(pthread_t& thread, std::function<void()> body, const cpu_set_t* away)
 {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0)
         return false;
     const bool sized = ReaderStackBytes > 0 && ::pthread_attr_setstacksize(&attributes, ReaderStackBytes) == 0;
-    int error = ::pthread_create(&thread, sized ? &attributes : nullptr, RunThreadBody, owned.get());
+    const bool placed = away && ::pthread_attr_setaffinity_np(&attributes, sizeof *away, away) == 0;
+    int error = ::pthread_create(&thread, sized || placed ? &attributes : nullptr, RunThreadBody, owned.get());
     // A process whose static thread-local storage leaves too little of the small
-    // stack (libraries loaded with much of it) starts its readers on the default.
-    if (error == EINVAL && sized)
+    // stack (libraries loaded with much of it), or whose cores have changed, starts
+    // its readers on the defaults.
+    if (error == EINVAL && (sized || placed))
         error = ::pthread_create(&thread, nullptr, RunThreadBody, owned.get());
     ::pthread_attr_destroy(&attributes);
     if (error != 0)
@@ -167,6 +170,9 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     CPU_ZERO(&cpus);
     const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     FCores = cores;
+    FCpus = cpus;
+    // One core: nowhere else to put a reader.
+    FStartAway = cores > 1 && !start;
     FMaxReaders = std::max(readers, 0);
     FHelper = FMaxReaders;
     FStart = start;
@@ -184,7 +190,16 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             slot.Thread = FStart(body);
             started = true;
         } else {
-            started = StartSmallThread(slot.Native, body);
+            // A new thread is queued where the scheduler sees the least load, which
+            // for a process that has just started is often its own core: there it
+            // would wait for the starter's time slice to end (milliseconds on a busy
+            // machine) while the starter reads serially. It starts elsewhere, and
+            // takes back the run's cores once it runs.
+            cpu_set_t away = FCpus;
+            const int here = ::sched_getcpu();
+            if (here >= 0 && here < CPU_SETSIZE)
+                CPU_CLR(here, &away);
+            started = StartSmallThread(slot.Native, body, FStartAway && CPU_COUNT(&away) > 0 ? &away : nullptr);
         }
     } catch (...) {
         // A thread that cannot be started (no memory, a process limit): the
@@ -271,6 +286,8 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 CloseOwnTable();
         }
     } closer{ownTable};
+    if (FStartAway)
+        ::sched_setaffinity(0, sizeof FCpus, &FCpus);
     FRunning.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);
     std::uint64_t published = FPublished.load(std::memory_order_relaxed) & ~StopBit;

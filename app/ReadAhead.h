@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,8 @@ private:
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use
+    cpu_set_t FCpus{};                                // and which they are
+    bool FStartAway = false;                          // readers are started off their starter's core
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     int FMaxReaders = 0;
