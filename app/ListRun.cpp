@@ -117,14 +117,19 @@ struct TListedFile {
     TByteBudgetClaim Claim;
 };
 
-// Whichever way a line's turn ends, before its slot goes back to the readers.
+// Whichever way a line's turn ends, before its slot goes back to the readers. The
+// next line is the budget's turn from then on: the run is about to wait for its
+// reader, and the bytes held by lines beyond it come back only as the run goes on.
 struct TReleaseLargeStorage {
     TListedFile& Item;
+    TByteBudget* Budget;
     ~TReleaseLargeStorage()
     {
         ReleaseLargeStorage(Item.Line);
         ReleaseLargeStorage(Item.Tag);
         Item.Claim.HoldAtMost(0);
+        if (Budget)
+            Budget->SetTurn(Item.Claim.Sequence() + 1);
     }
 };
 
@@ -356,7 +361,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             bool read = false;
             std::int64_t index = 0;
             for (TListedFile* item = ahead.Next(read); item; item = ahead.Next(read), ++index) {
-                const TReleaseLargeStorage release{*item};
+                const TReleaseLargeStorage release{*item, budget};
                 if (budget)
                     budget->SetTurn(item->Claim.Sequence());
                 if (!read)

@@ -315,3 +315,39 @@ TEST_F(HugeTagRun, ARunThatEndsWhileReadersWaitForTheBudgetEnds)
     EXPECT_EQ(budget.InUse(), 0);
     EXPECT_EQ(budget.Waiting(), 0);
 }
+
+// Bytes held by items ahead of the run (here by an outside claim standing for them)
+// never keep the run's next line waiting: the run would wait for its reader, and the
+// reader for bytes that only the run's progress gives back.
+TEST_F(HugeTagRun, ItemsAheadHoldingTheBudgetNeverKeepTheNextLineWaiting)
+{
+    TSlowListHost serialHost;
+    const std::string serial = Run(serialHost, nullptr, 1);
+    for (const int jobs : {2, 8}) {
+        SCOPED_TRACE(jobs);
+        TByteBudget budget(SmallBudget);
+        TByteBudgetClaim ahead(&budget, 1000);
+        ahead.Hold(SmallBudget - HugeTitle / 2);
+        // Lets go of the bytes only if the run stands still far longer than it takes:
+        // a fault then fails the test instead of hanging it.
+        std::atomic<bool> ended{false};
+        std::atomic<bool> letGo{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!ended) {
+                letGo = true;
+                ahead.HoldAtMost(0);
+            }
+        });
+        TSlowListHost host;
+        const std::string output = Run(host, &budget, jobs);
+        ended = true;
+        watchdog.join();
+        EXPECT_FALSE(letGo) << "the run waited for bytes held ahead of it";
+        EXPECT_EQ(output, serial);
+        ahead.HoldAtMost(0);
+        EXPECT_EQ(budget.InUse(), 0);
+    }
+}
