@@ -93,9 +93,11 @@ constexpr std::size_t ReadAheadPerJob = 32;
 // gain while others wait in the kernel or for the disk, and sleep cheaply when they
 // are ahead. Measured with bench_readahead (ratio of the run to the serial run; the
 // bench at nice -20 on a 15-core machine loaded by other builds, load 9 to 20):
-//   2 cores, 20 000 files warm: jobs 2 0.88 to 1.15, jobs 4 0.74 to 0.81, jobs 8
-//     0.62 to 0.67;
-//   4 cores, 100 000 files warm: jobs 4 0.53, jobs 8 0.41, jobs 16 0.36 to 0.40;
+//   2 cores, 20 000 files warm: jobs 2 0.65, jobs 4 0.58, jobs 8 0.64 (at nice 0,
+//     load 14, the run reading ahead while it waits);
+//   4 cores, 100 000 files warm: jobs 4 0.35 to 0.39, jobs 8 0.30 to 0.33, jobs 16
+//     0.30 to 0.32; to the minimal loop 0.41 to 0.43, 0.34 to 0.39, 0.34 to 0.38
+//     (likewise, load 10 to 11; the bare loop on 16 threads 0.28 to 0.31);
 //   15 cores, warm: 20 000 files jobs 8 0.30 to 0.52, 32 0.31 to 0.37; 100 000 files
 //     jobs 8 0.28 to 0.53, 32 0.28 to 0.34;
 //   15 cores, 100 000 files cold: jobs 8 0.23 to 0.42, 16 0.16 to 0.32, 32 0.13 to
