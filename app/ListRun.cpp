@@ -343,7 +343,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 [&](TListedFile& item, int thread) {
                     // The run's own thread reads ahead too while it waits for a
                     // reader; it gives the budget back as it takes the lines, so a
-                    // tag that would wait for it is left to its turn instead.
+                    // tag that would wait for it is left to its turn instead. Huge
+                    // tags that fill the budget would then leave the run to read
+                    // many at their turns, one by one: it stops reading ahead.
                     item.Claim.SetMayWait(thread < readers);
                     item.Opened = lines.Open(item.Line);
                     // The descriptor belongs to this reader's own table: it never
@@ -353,7 +355,12 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                         return true;
                     if (readAtTurn(item.Opened.Info))
                         return false;
-                    ReadTag(file.Fd(), item.Opened.Info, options.Settings, lineArgs, item);
+                    try {
+                        ReadTag(file.Fd(), item.Opened.Info, options.Settings, lineArgs, item);
+                    } catch (const EByteBudgetBusy&) {
+                        ahead.SetConsumerReadsAhead(false);
+                        throw;
+                    }
                     file.Close();
                     return true;
                 });
