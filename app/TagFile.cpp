@@ -10,8 +10,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include <malloc.h>
-
 namespace {
 
 constexpr std::size_t TagBytesRead = 127; // the genre byte at the very end is never read
@@ -73,16 +71,8 @@ bool ReadFileTag(int fd, const struct stat& info, TTagSource source, TTagTextDec
 
 void PrepareTagSource(TTagSource source)
 {
-    if (source == TTagSource::V1)
-        return;
-    Id3v2Module();
-    // glibc raises its mmap threshold to the largest block freed (up to 32 MiB): after
-    // the first huge tag, such tags' blocks come from the reading thread's arena and
-    // stay there once freed, so that each reader's arena keeps its own peak (10 MiB
-    // tags on 32 readers: 1.7 GB at the peak, against 0.7 GB). A fixed threshold keeps
-    // every block from LargeBlock on a mapping of its own, given back when freed.
-    constexpr int LargeBlock = 1 << 20;
-    ::mallopt(M_MMAP_THRESHOLD, LargeBlock);
+    if (source != TTagSource::V1)
+        Id3v2Module();
 }
 
 void ReleaseLargeStorage(std::string& text) noexcept
