@@ -176,8 +176,10 @@ public:
                 return IDYES;
             const std::optional<bool> answer = AskOnTerminal(text);
             if (!answer) {
-                // Nobody to ask: the question itself says why nothing was written.
+                // Nobody to ask: the question itself says why nothing was written,
+                // and the next line how to write it all the same.
                 Report(text);
+                Report(Tr("No terminal to answer on: give --yes to overwrite."));
                 return IDNO;
             }
             return *answer ? IDYES : IDNO;

@@ -33,6 +33,8 @@ public:
     bool Open(const std::string& name, const struct stat& playlist);
     // Where the lines go, between Open and Finish.
     int Fd() const noexcept { return FReplacing ? FReplacement.Fd() : FHeld.Fd(); }
+    // Whether the lines go to a replacement, which a run that fails throws away whole.
+    bool Replacing() const noexcept { return FReplacing; }
     // Everything is written: the new list takes the old one's place, and the output is
     // let go. Raises EInOutError (the previous list then stays). An output that ends
     // without Finish leaves the previous list as it was and no temporary file.

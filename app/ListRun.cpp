@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -144,6 +145,31 @@ struct TOpenBudget {
         if (Budget)
             Budget->SetTurn(~std::uint64_t{0});
     }
+};
+
+// A run ended by an error still hands a stream, or a list written in place, every
+// line made before it, whole, as a writer without a buffer would have left them; a
+// replacement is thrown away whole anyway. The error that ends the run is the one
+// reported, even when this write fails too.
+class TFlushOnError {
+public:
+    TFlushOnError(TFileWriter& writer, bool direct) : FWriter(writer), FDirect(direct) {}
+    TFlushOnError(const TFlushOnError&) = delete;
+    TFlushOnError& operator=(const TFlushOnError&) = delete;
+    ~TFlushOnError()
+    {
+        if (!FDirect || std::uncaught_exceptions() <= FUncaught)
+            return;
+        try {
+            FWriter.Flush();
+        } catch (...) {
+        }
+    }
+
+private:
+    TFileWriter& FWriter;
+    bool FDirect;
+    int FUncaught = std::uncaught_exceptions();
 };
 
 // Each thread that reads tags keeps its own decoder: an iconv descriptor holds
@@ -302,6 +328,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
     };
 
     TFileWriter writer(outputFd);
+    const TFlushOnError flushOnError(writer, !outputFile.Replacing());
     {
         TProgressScope progress(host, host.ShowsProgress());
 

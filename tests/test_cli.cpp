@@ -331,7 +331,8 @@ TEST_F(CommandLine, ExistingOutputWithoutATerminalIsRefusedUnlessYes)
     WriteFileBytes(Dir / "list.txt", "old");
     const TOutcome refused = Pendrel({"-o", "list", "music/list.m3u"});
     EXPECT_EQ(refused.Status, ExitFailed);
-    EXPECT_EQ(refused.Err, "pendrel: File \"list.txt\" exists. Overwrite?\n");
+    EXPECT_EQ(refused.Err, "pendrel: File \"list.txt\" exists. Overwrite?\n"
+                           "pendrel: No terminal to answer on: give --yes to overwrite.\n");
     EXPECT_EQ(ReadFileBytes(Dir / "list.txt"), "old");
 
     const TOutcome forced = Pendrel({"--yes", "-o", "list", "music/list.m3u"});
@@ -415,6 +416,21 @@ TEST_F(CommandLine, OutputErrorEndsTheRunWithTheRunTimesMessage)
     const TOutcome run = Pendrel({"-o", "-", "music/list.m3u"}, full);
     EXPECT_EQ(run.Status, ExitFailed);
     EXPECT_EQ(run.Err, "pendrel: Disk full.\n");
+}
+
+TEST_F(CommandLine, ARunEndedByAnErrorStillWritesTheLinesBeforeItToAStream)
+{
+    const std::string lying = LyingSysFile();
+    if (lying.empty())
+        GTEST_SKIP() << "no /sys file whose size lies";
+    WritePlaylist(Dir / "music/broken.m3u", {"a.mp3", "c.mp3", lying, "a.mp3"});
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        const TOutcome run = Pendrel({"-o", "-", "--jobs", std::to_string(jobs), "music/broken.m3u"});
+        EXPECT_EQ(run.Status, ExitFailed);
+        EXPECT_EQ(run.Out, DefaultLines);
+        EXPECT_EQ(run.Err, "pendrel: Read beyond end of file.\n");
+    }
 }
 
 TEST_F(CommandLine, ViewOpensTheListWithTheDesktopsHandler)
@@ -679,7 +695,10 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
         {{"-o", "x", ""}, ExitFailed, "pendrel: Не задан входной файл!\n"},
         {{"-o", "x", ""}, ExitFailed, "pendrel: Не задан входной файл!\n", "", window},
         {{"-o", "", "music/list.m3u"}, ExitFailed, "pendrel: Не задан выходной файл!\n"},
-        {{"-o", "list", "music/list.m3u"}, ExitFailed, "pendrel: Файл \"list.txt\" существует. Перезаписать?\n"},
+        {{"-o", "list", "music/list.m3u"},
+         ExitFailed,
+         "pendrel: Файл \"list.txt\" существует. Перезаписать?\n"
+         "pendrel: Нет терминала для ответа: укажите --yes, чтобы перезаписать.\n"},
         {{"--line-end=cr", "music/list.m3u"},
          ExitUsage,
          "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n"},

@@ -83,19 +83,6 @@ TRunRecord RunWithJobs(const std::string& playlist, const std::string& output, i
     return record;
 }
 
-// A file of /sys whose size (a page) says more than it holds: reading its "tag"
-// fails the same way every time.
-std::string LyingSysFile()
-{
-    for (const char* name :
-         {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
-        struct stat info {};
-        if (::stat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 128 && ::access(name, R_OK) == 0)
-            return name;
-    }
-    return {};
-}
-
 class ParallelRun : public testing::Test {
 protected:
     TTempDir Dir;

@@ -4,6 +4,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void AppendField(std::string& tag, const std::string& value, std::size_t width)
@@ -72,4 +75,15 @@ void WritePlaylist(const std::string& path, const std::vector<std::string>& line
         text += lineEnd;
     }
     WriteFileBytes(path, text);
+}
+
+std::string LyingSysFile()
+{
+    for (const char* name :
+         {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
+        struct stat info {};
+        if (::stat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 128 && ::access(name, R_OK) == 0)
+            return name;
+    }
+    return {};
 }

@@ -34,3 +34,7 @@ void WriteUntaggedMp3(const std::string& path, std::size_t audioBytes = 300);
 
 // A playlist of the lines, each followed by lineEnd.
 void WritePlaylist(const std::string& path, const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
+
+// A file of /sys whose size (a page) says more than it holds, so that reading its
+// "tag" fails the same way every time; empty when this machine has none.
+std::string LyingSysFile();
