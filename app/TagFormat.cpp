@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -150,14 +151,20 @@ std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t v
     std::uint32_t magnitude = static_cast<std::uint32_t>(value);
     if (negative)
         magnitude = 0u - magnitude;
-    const unsigned base = type == 'x' ? 16u : 10u;
-
     char* end = buffer + IntegerBufferSize;
     char* p = end;
-    do {
-        *--p = "0123456789ABCDEF"[magnitude % base];
-        magnitude /= base;
-    } while (magnitude != 0);
+    // Each base divides by a constant: a division by a base held in a variable costs
+    // more than the rest of a line.
+    const auto digits = [&p, &magnitude](auto base) {
+        do {
+            *--p = "0123456789ABCDEF"[magnitude % base];
+            magnitude /= base;
+        } while (magnitude != 0);
+    };
+    if (type == 'x')
+        digits(std::integral_constant<unsigned, 16>{});
+    else
+        digits(std::integral_constant<unsigned, 10>{});
     if (precision != NotGiven && precision <= MaxIntegerPrecision) {
         while (end - p < precision)
             *--p = '0';
@@ -167,14 +174,10 @@ std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t v
     return std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
-// Appends the directive's argument. False on a failure of the line.
-bool Render(std::string& out, const TDirective& directive, TDirectiveReader& reader, const TTagArgs& args)
+// Appends the argument at counter (within 0..LastArg) as the directive shows it.
+// False on a failure of the line.
+bool RenderArg(std::string& out, const TDirective& directive, std::int64_t counter, const TTagArgs& args)
 {
-    const std::int64_t counter = reader.Counter();
-    if (counter < 0 || counter > LastArg)
-        return false;
-    reader.Advance();
-
     const char type = LowerAscii(directive.Type);
     char buffer[IntegerBufferSize];
     std::string_view body;
@@ -208,6 +211,16 @@ bool Render(std::string& out, const TDirective& directive, TDirectiveReader& rea
         out.append(body);
     }
     return true;
+}
+
+// Appends the directive's argument. False on a failure of the line.
+bool Render(std::string& out, const TDirective& directive, TDirectiveReader& reader, const TTagArgs& args)
+{
+    const std::int64_t counter = reader.Counter();
+    if (counter < 0 || counter > LastArg)
+        return false;
+    reader.Advance();
+    return RenderArg(out, directive, counter, args);
 }
 
 bool AppendLiteral(std::string& out, std::string_view text)
@@ -368,9 +381,88 @@ std::string FormatTagLine(std::string_view format, const TTagText& tag, std::int
     return FormatFields(format, fields, number, path, trim, !tag.Raw);
 }
 
+namespace {
+
+// The steps of a format, read as BuildLine reads it; false when a "*" takes the
+// running number, so that no reading holds for every line.
+bool ReadSteps(std::string_view format, std::vector<TTagLineFormat::TStep>& steps, std::string& literals)
+{
+    const TTagArgs args;
+    TDirectiveReader reader(format, args);
+    TDirective directive;
+    TTagLineFormat::TStep step;
+    const auto endLiteral = [&] {
+        step.LiteralLength = static_cast<std::uint32_t>(literals.size() - step.LiteralOffset);
+    };
+    std::size_t pos = 0;
+    while (pos < format.size()) {
+        const std::size_t percent = format.find('%', pos);
+        literals.append(format.substr(pos, percent - pos));
+        if (percent == std::string_view::npos)
+            break;
+        pos = percent + 1;
+        if (pos == format.size())
+            break;
+        if (format[pos] == '%') {
+            literals += '%';
+            ++pos;
+            continue;
+        }
+        reader.SetPos(pos);
+        if (!reader.Read(directive))
+            break;
+        if (reader.NumberTaken())
+            return false;
+        endLiteral();
+        step.HasDirective = true;
+        step.LeftJustify = directive.LeftJustify;
+        step.Type = directive.Type;
+        step.Counter = reader.Counter();
+        step.Width = directive.Width;
+        step.Precision = directive.Precision;
+        steps.push_back(step);
+        if (step.Counter < 0 || step.Counter > LastArg)
+            return true; // every line fails here
+        reader.Advance();
+        step = TTagLineFormat::TStep{};
+        step.LiteralOffset = static_cast<std::uint32_t>(literals.size());
+        pos = reader.Pos();
+    }
+    endLiteral();
+    steps.push_back(step);
+    return true;
+}
+
+// BuildLine over the steps of its format.
+bool BuildLine(const std::vector<TTagLineFormat::TStep>& steps, std::string_view literals, std::size_t formatSize,
+               const TTagArgs& args, std::string& out)
+{
+    out.clear();
+    out.reserve(std::min(formatSize + LineReserveSlack, MaxLineLength));
+    for (const TTagLineFormat::TStep& step : steps) {
+        if (!AppendLiteral(out, literals.substr(step.LiteralOffset, step.LiteralLength)))
+            return false;
+        if (!step.HasDirective)
+            break;
+        if (step.Counter < 0 || step.Counter > LastArg)
+            return false;
+        const TDirective directive{step.LeftJustify, step.Width, step.Precision, step.Type};
+        if (!RenderArg(out, directive, step.Counter, args))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TTagLineFormat::TTagLineFormat(std::string_view format, bool trim)
     : FFormat(format), FTrim(trim), FArgs(FormatArgs(format))
 {
+    // A format too long for a step's offsets is read for each line.
+    if (format.size() > std::numeric_limits<std::uint32_t>::max() || !ReadSteps(format, FSteps, FLiterals)) {
+        FSteps.clear();
+        FLiterals.clear();
+    }
 }
 
 void TTagLineFormat::Build(const TTagText& tag, std::int32_t number, std::string_view path,
@@ -390,5 +482,15 @@ void TTagLineFormat::Build(const TTagText& tag, std::int32_t number, std::string
     put(ArgComment, tag.Comment);
     if (UsesPath())
         PutPath(path, args);
-    FormatLine(FFormat, args, line);
+    if (FSteps.empty()) {
+        FormatLine(FFormat, args, line);
+        return;
+    }
+    try {
+        if (BuildLine(FSteps, FLiterals, FFormat.size(), args, line))
+            return;
+    } catch (...) {
+        // Out of memory: the line fails, as FormatLine's does.
+    }
+    line.assign(FailedLine);
 }

@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The line every failure gives.
 inline constexpr std::string_view FailedLine = "***";
@@ -161,8 +162,26 @@ public:
     // The line for the tag into line, replacing its text.
     void Build(const TTagText& tag, std::int32_t number, std::string_view path, std::string& line) const noexcept;
 
+    // The format read once, as the formatter reads it for each line: a step is a
+    // literal (with "%%" as "%") and then, but for the last step, a directive whose
+    // argument the format alone decides.
+    struct TStep {
+        std::uint32_t LiteralOffset = 0;
+        std::uint32_t LiteralLength = 0;
+        bool HasDirective = false;
+        bool LeftJustify = false;
+        char Type = 0;
+        std::int64_t Counter = 0;
+        std::int32_t Width = 0;
+        std::int32_t Precision = 0;
+    };
+
 private:
     std::string FFormat;
     bool FTrim;
     TTagArgSet FArgs;
+    // Empty, and the format read again for every line, when a "*" takes the running
+    // number: the arguments that follow it then move with each line's number.
+    std::vector<TStep> FSteps;
+    std::string FLiterals;
 };

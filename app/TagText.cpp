@@ -22,6 +22,25 @@ bool IsTrackNumberComment(std::string_view comment)
     return comment.size() > TrackNumberOffset && comment[TrackMarkOffset] == '\0' && comment[TrackNumberOffset] != '\0';
 }
 
+// True for a field of ASCII alone: most tags are, and such a field is valid UTF-8
+// with no character cut at its end.
+bool IsAscii(std::string_view bytes) noexcept
+{
+    unsigned char seen = 0;
+    for (const char c : bytes)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
+// The bytes into out, NUL bytes as spaces, in one pass.
+void CopyNulsAsSpaces(std::string_view bytes, std::string& out)
+{
+    out.resize(bytes.size());
+    char* const to = out.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        to[i] = bytes[i] == '\0' ? ' ' : bytes[i];
+}
+
 void Reset(iconv_t descriptor)
 {
     ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
@@ -35,10 +54,11 @@ void NulsToSpaces(std::string& text) noexcept
     const auto first = static_cast<char*>(std::memchr(text.data(), '\0', text.size()));
     if (first == nullptr)
         return;
-    for (char* p = first; p != text.data() + text.size(); ++p) {
-        if (*p == '\0')
-            *p = ' ';
-    }
+    // The end is taken once: a store through a char may otherwise change the text's
+    // own size as far as the compiler knows, which reloads it for every byte.
+    char* const end = text.data() + text.size();
+    for (char* p = first; p != end; ++p)
+        *p = *p == '\0' ? ' ' : *p;
 }
 
 TCharsetDecoder::TCharsetDecoder(const std::string& charset) : FDescriptor(nullptr)
@@ -115,6 +135,10 @@ void TTagTextDecoder::DecodeField(std::string_view bytes, bool filledWidth, std:
         out.assign(bytes);
         return;
     case TTagEncodingMode::Auto: {
+        if (IsAscii(bytes)) {
+            CopyNulsAsSpaces(bytes, out);
+            return;
+        }
         const std::string_view whole = filledWidth ? bytes.substr(0, Utf8LengthWithoutCutTail(bytes)) : bytes;
         if (IsValidUtf8(whole)) {
             out.assign(whole);

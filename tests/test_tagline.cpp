@@ -30,6 +30,7 @@ TEST(TagLine, TheRunsLinesAreThoseOfTheWholeTagByteForByte)
         "",
         "a plain line",
         "100%% sure%",
+        "%%%1:s%%%%",
         // the window's and the command line's usual ones
         "%4d. %1:s - %2:s",
         "%2:s|%1:s|%3:s|%5:s|%4:s",
@@ -38,6 +39,7 @@ TEST(TagLine, TheRunsLinesAreThoseOfTheWholeTagByteForByte)
         "%0:x %8:s %7:s %6:s %5:s %4:s %3:s %2:s %1:s %0:u",
         "%8:s%7:s",
         "[%-8:s]",
+        "%.12x|%-6u|%.3d|%.16d",
         "%3:-7.2s|%d%s%s%s%s%s%s",
         // "*" widths, precisions and indexes
         "%*s",
@@ -60,6 +62,8 @@ TEST(TagLine, TheRunsLinesAreThoseOfTheWholeTagByteForByte)
         "%2:q|%1:s",
         "%d%s%s%s%s%s%s%s%s%s",
         "%2000000s",
+        "%1:s%1:d",
+        "%2:s|%10:s|%2:s",
         // a format that ends inside a directive
         "%1:s|%2:",
         "%1:s|%3:-",
