@@ -8,6 +8,7 @@
 
 #include "forms/Application.h"
 #include "qt/Display.h"
+#include "rtl/AtomicFile.h"
 
 #include <exception>
 
@@ -53,6 +54,7 @@ int RunWindow(int& argc, char** argv, const TWindowRequest& request)
 
 int main(int argc, char** argv)
 {
+    RemoveTemporariesOnSignals();
     const std::optional<TWindowRequest> window = WindowRequest(argc, argv);
     if (!window)
         return RunCommandLine(argc, argv);

@@ -4,9 +4,11 @@
 #include "CommandLine.h"
 #include "ProgramEnd.h"
 #include "WindowProgram.h"
+#include "rtl/AtomicFile.h"
 
 int main(int argc, char** argv)
 {
+    RemoveTemporariesOnSignals();
     if (!WindowRequest(argc, argv))
         EndProgram(RunCommandLine(argc, argv));
     return HandOverToWindow(argv);

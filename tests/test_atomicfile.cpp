@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -119,6 +120,52 @@ TEST(AtomicFileFlushes, OnlyFlushesThatGuardNothingAreSkipped)
         const TCommitFlushes flushes = CommitFlushes(c.NewSize, c.Old);
         EXPECT_EQ(flushes.Text, c.Text) << c.NewSize << (c.Old ? " over a file" : " new");
         EXPECT_EQ(flushes.Folder, c.Folder) << c.NewSize << (c.Old ? " over a file" : " new");
+    }
+}
+
+// A writer ended from outside in the middle of a replace: the file as it was and, where
+// the signal was the program's to handle, no temporary file beside it.
+TEST_F(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporaryUnlessTheSignalWasIgnored)
+{
+    const std::string name = Path("list.txt");
+    Put(name, "old");
+    const struct {
+        int Signal;
+        bool IgnoredFromTheStart;
+        std::size_t NamesLeft;
+    } cases[] = {{SIGTERM, false, 1}, {SIGINT, false, 1}, {SIGHUP, false, 1}, {SIGHUP, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Signal);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.IgnoredFromTheStart)
+                signal(c.Signal, SIG_IGN);
+            RemoveTemporariesOnSignals();
+            TAtomicFile file;
+            if (file.Open(name) != TAtomicOpen::Opened || !file.Write("half a list"))
+                _exit(1);
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(Names().size(), 2u) << "the temporary file is there while the writer runs";
+        kill(child, c.Signal);
+        if (c.IgnoredFromTheStart)
+            kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.IgnoredFromTheStart ? SIGKILL : c.Signal);
+        EXPECT_EQ(Names().size(), c.NamesLeft);
+        EXPECT_EQ(Slurp(name), "old");
     }
 }
 

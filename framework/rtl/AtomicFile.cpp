@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,7 +136,69 @@ bool CanKeepOwner(const struct stat& old)
     return geteuid() == 0 || old.st_uid == geteuid();
 }
 
+// The temporary files open in this process, in a fixed table where a signal handler
+// can find them without a lock or an allocation. A writer past the table, or with a
+// name past a slot, is left to the next write's sweep.
+struct TLiveTemporary {
+    std::atomic<int> State{0};
+    char Name[PATH_MAX];
+};
+constexpr int SlotFree = 0;
+constexpr int SlotNaming = 1; // being filled in: a handler passes it by
+constexpr int SlotNamed = 2;
+TLiveTemporary LiveTemporaries[8];
+
+int RememberTemporary(const std::string& name) noexcept
+{
+    if (name.size() >= PATH_MAX)
+        return -1;
+    for (int slot = 0; slot < static_cast<int>(std::size(LiveTemporaries)); ++slot) {
+        TLiveTemporary& live = LiveTemporaries[slot];
+        int expected = SlotFree;
+        if (live.State.compare_exchange_strong(expected, SlotNaming, std::memory_order_acquire)) {
+            std::memcpy(live.Name, name.c_str(), name.size() + 1);
+            live.State.store(SlotNamed, std::memory_order_release);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void ForgetTemporary(int& slot) noexcept
+{
+    if (slot >= 0)
+        LiveTemporaries[slot].State.store(SlotFree, std::memory_order_release);
+    slot = -1;
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    for (TLiveTemporary& live : LiveTemporaries) {
+        if (live.State.load(std::memory_order_acquire) == SlotNamed)
+            unlink(live.Name);
+    }
+    // The handler was reset on entry: the signal, let through when this returns,
+    // ends the process as it would have without it.
+    raise(signal);
+}
+
 } // namespace
+
+void RemoveTemporariesOnSignals() noexcept
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // One ignored from the start (nohup, a background job) stays ignored, and a
+        // handler of someone else's stays theirs.
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 TCommitFlushes CommitFlushes(long long newSize, const struct stat* old) noexcept
 {
@@ -233,6 +298,7 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
             continue;
         FFile = std::move(file);
         FTemporary = temporary;
+        FLiveSlot = RememberTemporary(FTemporary);
     }
     if (!FFile.Valid()) {
         FError = EEXIST;
@@ -293,6 +359,7 @@ bool TAtomicFile::Commit()
     }
     close(FFile.Release());
     FTemporary.clear();
+    ForgetTemporary(FLiveSlot);
     // The rename itself must reach the disk too, or a crash could bring back the old name.
     if (flushes.Folder) {
         const TFileHandle dir(open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -307,6 +374,7 @@ void TAtomicFile::Abandon() noexcept
     if (!FTemporary.empty())
         unlink(FTemporary.c_str());
     FTemporary.clear();
+    ForgetTemporary(FLiveSlot);
     if (FFile.Valid())
         close(FFile.Release());
 }

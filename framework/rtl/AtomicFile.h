@@ -108,8 +108,15 @@ private:
     TFileHandle FFile;
     std::string FTarget;
     std::string FTemporary;
+    int FLiveSlot = -1; // where a signal handler finds FTemporary
     int FError = 0;
 };
+
+// Makes the signals that end a program from outside (the terminal's Ctrl-C or
+// hang-up, a kill) first remove the temporary files of replaces under way, so that
+// no half-written hidden copy stays beside the file. Signals ignored from the start,
+// or handled by someone else, are left so. Call once at start-up.
+void RemoveTemporariesOnSignals() noexcept;
 
 // The whole-text form: a TAtomicFile that keeps what it can, written with text and
 // committed. Returns false, with the target untouched and no temporary file left, on
