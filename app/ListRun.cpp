@@ -89,8 +89,8 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // Items in flight per reading thread: enough that a slow file (a cold disk) does not
 // leave the others idle, few enough that memory stays small.
 constexpr std::size_t ReadAheadPerJob = 32;
-// The default readers: four per core, at most 32; they start only as the run finds
-// the others behind, so a short playlist starts one or two. Readers beyond the cores
+// The default readers: four per core, at most 32; a few start once the playlist has
+// enough files to read, more as the run finds them behind. Readers beyond the cores
 // gain while others wait in the kernel or for the disk, and sleep cheaply when they
 // are ahead. Measured with bench_readahead (ratio of the run to the serial run; the
 // bench at nice -20 on a 15-core machine loaded by other builds, load 9 to 20):
@@ -106,6 +106,11 @@ constexpr std::size_t ReadAheadPerJob = 32;
 //   100 files: jobs 8 1.13, jobs 32 1.15 (a reader's start against a 5 ms run);
 //     1 000 files: jobs 8 0.91, jobs 32 0.78.
 constexpr int MaxDefaultJobs = 32;
+// With the default readers, none starts until the playlist has this many files
+// to read ahead: a shorter one is read sooner by the run alone than a reader takes
+// to start, read its share and end (measured as processes on 15 cores, load 6 to
+// 14: 100 files 3.0 ms alone, 4.4 ms with readers; 200 files 3.9 and 4.7 ms).
+constexpr std::uint64_t DefaultReadsForReaders = 256;
 
 // One playlist line and what reading its file gave. A reader closes the file
 // before it hands the item on: its descriptor means nothing to the run.
@@ -391,6 +396,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     file.Close();
                     return true;
                 });
+            // Readers asked for by number start with the first file to read.
+            if (options.Jobs <= 0)
+                ahead.SetReadsForReaders(DefaultReadsForReaders);
 
             const TOpenBudget openBudget{budget};
             std::string line;

@@ -425,21 +425,37 @@ void TReadAheadBase::EndReaders() noexcept
 
 void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 {
-    // What the readers expect of the items before: claimed, and each slot stamped
-    // with the last of them it held, so that every stamp is within a window of the
-    // turn.
-    FStamps.reset(new TStamp[FWindow]);
     FPassed.reset(new bool[FWindow]());
-    for (std::size_t slot = 0; slot < FWindow && slot < sequence; ++slot)
-        FStamps[slot].Value.store(DoneStamp(sequence - 1 - (sequence - 1 - slot) % FWindow), std::memory_order_relaxed);
-    FClaimed.store(sequence, std::memory_order_relaxed);
+    Widen(sequence % FWindow);
+    FSlots = FWindow;
+    FProbing = true;
+}
+
+void TReadAheadBase::StartReaders(std::uint64_t filled)
+{
+    FProbing = false;
+    // What the readers expect of the items before the turn: claimed, and each slot
+    // stamped with the last of them it held, so that every stamp is within a window
+    // of the turn. Those filled since are published and unclaimed, a passed one
+    // stamped done.
+    const std::uint64_t turn = FTurn;
+    FStamps.reset(new TStamp[FWindow]);
+    for (std::size_t slot = 0; slot < FWindow && slot < turn; ++slot)
+        FStamps[slot].Value.store(DoneStamp(turn - 1 - (turn - 1 - slot) % FWindow), std::memory_order_relaxed);
+    for (std::uint64_t sequence = turn; sequence < filled; ++sequence) {
+        if (FPassed[sequence % FWindow])
+            FStamps[sequence % FWindow].Value.store(DoneStamp(sequence), std::memory_order_relaxed);
+    }
+    FClaimed.store(turn, std::memory_order_relaxed);
+    StartFirstReader();
 }
 
 void TReadAheadBase::TopUp()
 {
-    // Without readers nothing is taken before its turn, not even the source's line.
+    // Without readers nothing is taken before its turn, not even the source's line,
+    // but while the window is open to see whether there is enough to read for them.
     bool serial = !FParallel;
-    std::uint64_t limit = FTurn + (serial ? 1 : FWindow);
+    std::uint64_t limit = FTurn + (serial && !FProbing ? 1 : FWindow);
     const std::uint64_t before = FPublished.load(std::memory_order_relaxed) & ~StopBit;
     // Publishing a few at a time spares the readers' cache line a write per item.
     if (!serial && before != FTurn && limit - before < FPublishBatch)
@@ -459,23 +475,24 @@ void TReadAheadBase::TopUp()
                 EndReaders();
             break;
         }
-        // The first item with something to read starts the first reader: a playlist
-        // that names no file (an empty one, say) is not kept waiting for a thread,
-        // nor for a window of items.
-        if (serial && fill == TFill::Read && FMaxReaders > 0 && !FStamps) {
+        // The first item with something to read opens the window: a playlist that
+        // names no file (an empty one, say) is not kept waiting for a window of items.
+        if (serial && fill == TFill::Read && FMaxReaders > 0 && !FPassed) {
             OpenWindow(published);
-            // The reader starts while the window's items are made (a few hundred
-            // microseconds for a window of a thousand): it finds nothing to claim
-            // until the first of them is published.
-            StartFirstReader();
-            if (FParallel) {
-                Widen(published % FWindow);
-                FSlots = FWindow;
-            }
-            serial = !FParallel;
-            limit = FTurn + (serial ? 1 : FWindow);
+            limit = FTurn + FWindow;
         }
-        if (!serial) {
+        if (FProbing) {
+            // The window fills without readers until there is enough for them to
+            // read: a short playlist is read serially, as fast as without readers,
+            // with no thread to start and end.
+            FPassed[published % FWindow] = fill == TFill::Pass;
+            FProbeReads += fill == TFill::Read ? 1 : 0;
+            if (FProbeReads >= FReadsForReaders || published + 1 == limit) {
+                StartReaders(published + 1);
+                serial = !FParallel;
+                limit = FTurn + (serial ? 1 : FWindow);
+            }
+        } else if (!serial) {
             const std::size_t slot = published % FWindow;
             FPassed[slot] = fill == TFill::Pass;
             if (FPassed[slot])

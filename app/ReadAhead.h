@@ -26,9 +26,11 @@
 // the read-ahead is made can be used by the readers (and stays open in their copies
 // until the read-ahead ends).
 //
-// With no readers (asked for, or because a thread could not be started) the items
-// come out unread, one at a time: the serial path. No reader outlives the object.
+// With no readers (asked for, because a thread could not be started, or while too
+// few items to read have come for readers to be worth it) the items come out
+// unread: the serial path. No reader outlives the object.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -80,16 +82,21 @@ public:
     // unless told not to): a work that may wait for the consumer's own progress (for
     // memory that only the items it takes give back) must not run on the consumer.
     void SetConsumerReadsAhead(bool reads) noexcept { FHelps = reads; }
+    // How many items to read the window must hold (or be full) before the first
+    // reader starts; 1, the default, starts it with the first. Until then the items
+    // are filled ahead and come out unread: a source with fewer is read serially,
+    // with no thread to start and end. Set before the first Next.
+    void SetReadsForReaders(std::uint64_t reads) noexcept { FReadsForReaders = std::max<std::uint64_t>(reads, 1); }
 
 protected:
     explicit TReadAheadBase(std::size_t window);
     ~TReadAheadBase();
 
-    // Allows up to readers threads. The first starts with the first item the source
-    // gives to read (a source that names nothing to read starts none); the others are
-    // started by the readers themselves, as the consumer finds them behind, so that no
-    // start is on the consumer's path. A failed start ends the readers, leaving the
-    // serial path.
+    // Allows up to readers threads. The first starts once the window holds the items
+    // to read that SetReadsForReaders asks for (a source that names nothing to read
+    // starts none); the others are started by the readers themselves, as the
+    // consumer finds them behind, so that no start is on the consumer's path. A
+    // failed start ends the readers, leaving the serial path.
     void Start(int readers, const TReaderStart& start);
     // Ends and joins every reader. Derived classes call it first in their destructor,
     // while the items still exist.
@@ -128,9 +135,12 @@ private:
     void EndReaders() noexcept;
     // Consumer: ends the readers after a failed start, leaving the serial path.
     void FallBackToSerial() noexcept;
-    // Makes the window's stamps for the first reader, the item of sequence the next
-    // to publish; the items themselves are made by Widen.
+    // Opens the window at the first item to read, that of sequence: the items are
+    // filled ahead of the turn from there on, to see whether readers are worth it.
     void OpenWindow(std::uint64_t sequence);
+    // Makes the readers' stamps for the items filled so far (filled of them, the
+    // turn's on) and starts the first reader.
+    void StartReaders(std::uint64_t filled);
     // Fills slots up to the window ahead of the turn.
     void TopUp();
     // Wakes sleeping readers when there is enough for them to do, or when force is
@@ -173,6 +183,9 @@ private:
     // Consumer only from here on.
     alignas(64) std::uint64_t FTurn = 0; // the next item the consumer takes
     bool FSourceEnded = false;
+    bool FProbing = false;         // the window is open and no reader has started
+    std::uint64_t FProbeReads = 0; // the items to read filled while probing
+    std::uint64_t FReadsForReaders = 1;
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use
@@ -225,7 +238,7 @@ public:
     using TWork = std::function<bool(TItem&, int)>;
 
     TReadAhead(int readers, std::size_t window, TSource source, TWork work, const TReaderStart& start = {})
-        : TReadAheadBase(window), FItems(1), FSource(std::move(source)), FWork(std::move(work))
+        : TReadAheadBase(window), FItems(1), FBase(FItems.data()), FSource(std::move(source)), FWork(std::move(work))
     {
         Start(readers, start);
     }
@@ -238,20 +251,41 @@ public:
         std::size_t slot = 0;
         if (!Advance(slot, read))
             return nullptr;
-        return &FItems[slot];
+        return &Item(slot);
     }
 
 private:
-    TFill Fill(std::size_t slot) override { return FSource(FItems[slot]); }
-    bool Work(std::size_t slot, int reader) override { return FWork(FItems[slot], reader); }
+    // The window's items are made as the source first fills their slots, in order
+    // from the slot Widen put the first at: a short playlist makes a few items, not
+    // a window of them. The storage is reserved at once, so an item never moves and
+    // the readers reach the items through FBase while the consumer makes new ones.
+    std::size_t Index(std::size_t slot) const noexcept
+    {
+        return slot >= FFirst ? slot - FFirst : slot + Window() - FFirst;
+    }
+    TItem& Item(std::size_t slot) noexcept { return FBase[Index(slot)]; }
+
+    TFill Fill(std::size_t slot) override
+    {
+        const std::size_t index = Index(slot);
+        if (index == FItems.size())
+            FItems.emplace_back();
+        return FSource(FBase[index]);
+    }
+    bool Work(std::size_t slot, int reader) override { return FWork(Item(slot), reader); }
     void Widen(std::size_t at) override
     {
-        std::vector<TItem> items(Window());
-        items[at] = std::move(FItems[0]);
+        std::vector<TItem> items;
+        items.reserve(Window());
+        items.push_back(std::move(FItems[0]));
         FItems.swap(items);
+        FBase = FItems.data();
+        FFirst = at;
     }
 
-    std::vector<TItem> FItems;
+    std::vector<TItem> FItems; // consumer only; the items are FBase[0 .. FItems.size())
+    TItem* FBase;
+    std::size_t FFirst = 0; // the slot of FItems[0]
     TSource FSource;
     TWork FWork;
 };

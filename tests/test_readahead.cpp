@@ -316,6 +316,53 @@ TEST(ReadAhead, FailedThreadStartFallsBackToSerialAndNoReaderOutlivesIt)
     }
 }
 
+TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
+{
+    struct Case {
+        int toRead;
+        std::uint64_t asked;
+        std::size_t window;
+        bool starts;
+    };
+    // A directive before every item; a full window starts the readers however few
+    // items it holds to read.
+    for (const Case c : {Case{10, 16, 64, false}, Case{16, 16, 64, true}, Case{40, 100, 32, true}}) {
+        SCOPED_TRACE(testing::Message() << c.toRead << " to read, " << c.asked << " asked, window " << c.window);
+        std::atomic<int> starts{0};
+        int given = 0;
+        int taken = 0;
+        int mostAhead = 0;
+        TReadAhead<TItem> ahead(
+            4, c.window,
+            [&](TItem& item) {
+                if (given == 2 * c.toRead)
+                    return TFill::End;
+                item.Input = given++;
+                item.Output = -1;
+                mostAhead = std::max(mostAhead, given - taken);
+                return item.Input % 2 == 0 ? TFill::Pass : TFill::Read;
+            },
+            [](TItem& item, int) {
+                item.Output = item.Input;
+                return true;
+            },
+            [&starts](std::function<void()> body) {
+                ++starts;
+                return std::thread(std::move(body));
+            });
+        ahead.SetReadsForReaders(c.asked);
+        bool read = false;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read)) {
+            ASSERT_EQ(item->Input, taken);
+            EXPECT_EQ(item->Output, read ? taken : -1);
+            ++taken;
+        }
+        EXPECT_EQ(taken, 2 * c.toRead);
+        EXPECT_EQ(starts > 0, c.starts);
+        EXPECT_LE(mostAhead, static_cast<int>(c.window));
+    }
+}
+
 TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
 {
     const TTempDir dir;
