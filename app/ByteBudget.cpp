@@ -5,8 +5,8 @@
 
 bool TByteBudget::LowestWaiting(std::uint64_t sequence) const
 {
-    return std::all_of(FWaiters.begin(), FWaiters.end(), [sequence](std::uint64_t other) {
-        return other >= sequence;
+    return std::all_of(FWaiters.begin(), FWaiters.end(), [sequence](const TWaiter* other) {
+        return other->Sequence >= sequence;
     });
 }
 
@@ -15,22 +15,23 @@ void TByteBudget::Acquire(std::int64_t size, std::uint64_t sequence)
     if (size <= 0)
         return;
     std::unique_lock<std::mutex> lock(FLock);
-    FWaiters.push_back(sequence);
-    // Counted before the turn is looked at: SetTurn stores the turn before it looks
-    // at the count, so either it sees this waiter or this waiter sees its turn.
+    if (Takes(size, sequence)) {
+        Take(size);
+        return;
+    }
+    TWaiter self{sequence, size, {}};
+    FWaiters.push_back(&self);
+    // Counted before the turn is looked at again: SetTurn stores the turn before it
+    // looks at the count, so either it sees this waiter or this waiter sees its turn.
     FWaiting.fetch_add(1);
-    FFreed.wait(lock, [&] {
-        return sequence <= FTurn.load() || (LowestWaiting(sequence) && Fits(size));
+    self.Ready.wait(lock, [&] {
+        return Takes(size, sequence);
     });
     FWaiting.fetch_sub(1);
-    FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), sequence));
-    FInUse += size;
-    FPeak = std::max(FPeak, FInUse);
-    const bool others = !FWaiters.empty();
-    lock.unlock();
+    FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), &self));
+    Take(size);
     // The next in line may fit beside this one.
-    if (others)
-        FFreed.notify_all();
+    WakeNext();
 }
 
 bool TByteBudget::TryAcquire(std::int64_t size, std::uint64_t sequence)
@@ -50,16 +51,23 @@ void TByteBudget::Take(std::int64_t size)
     FPeak = std::max(FPeak, FInUse);
 }
 
+void TByteBudget::WakeNext()
+{
+    // Woken under the lock: a waiter that finds it may take, woken or not, leaves and
+    // its variable with it.
+    for (TWaiter* waiter : FWaiters) {
+        if (Takes(waiter->Size, waiter->Sequence))
+            waiter->Ready.notify_one();
+    }
+}
+
 void TByteBudget::Release(std::int64_t size) noexcept
 {
     if (size <= 0)
         return;
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        FInUse -= size;
-    }
-    // Every waiter: only the lowest may take, and it cannot be told apart.
-    FFreed.notify_all();
+    const std::lock_guard<std::mutex> lock(FLock);
+    FInUse -= size;
+    WakeNext();
 }
 
 void TByteBudget::SetTurn(std::uint64_t sequence) noexcept
@@ -67,11 +75,8 @@ void TByteBudget::SetTurn(std::uint64_t sequence) noexcept
     FTurn.store(sequence);
     if (FWaiting.load() == 0)
         return;
-    // Taking the lock orders the wake after a waiter's look at the turn.
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-    }
-    FFreed.notify_all();
+    const std::lock_guard<std::mutex> lock(FLock);
+    WakeNext();
 }
 
 std::int64_t TByteBudget::InUse() const

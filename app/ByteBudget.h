@@ -45,6 +45,14 @@ public:
     int Waiting() const;
 
 private:
+    // An item that waits, on a variable of its own: each change wakes only those it
+    // lets through, not every reader.
+    struct TWaiter {
+        std::uint64_t Sequence;
+        std::int64_t Size;
+        std::condition_variable Ready;
+    };
+
     bool Fits(std::int64_t size) const { return FInUse == 0 || size <= FCapacity - FInUse; }
     bool LowestWaiting(std::uint64_t sequence) const;
     bool Takes(std::int64_t size, std::uint64_t sequence) const
@@ -52,14 +60,15 @@ private:
         return sequence <= FTurn.load() || (LowestWaiting(sequence) && Fits(size));
     }
     void Take(std::int64_t size);
+    // Wakes the waiters that may take now. FLock held.
+    void WakeNext();
 
     const std::int64_t FCapacity;
     mutable std::mutex FLock;
-    std::condition_variable FFreed;
     std::int64_t FInUse = 0;
     std::int64_t FPeak = 0;
-    // The numbers of the items that wait (a few: one per thread at most).
-    std::vector<std::uint64_t> FWaiters;
+    // The items that wait (a few: one per thread at most).
+    std::vector<TWaiter*> FWaiters;
     // Written outside the lock by SetTurn; FWaiting tells it whether to wake anyone.
     std::atomic<std::uint64_t> FTurn{0};
     std::atomic<int> FWaiting{0};
