@@ -192,8 +192,9 @@ TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
 // it; of its fields, those the lines show.
 void ReadTag(int fd, const struct stat& info, const TRunOptions& settings, TTagArgSet fields, TListedFile& item)
 {
-    item.Tagged =
-        ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding, fields), item.Tag, &item.Claim);
+    // Version 1 fields never hold any of the budget: their claim is left alone.
+    TByteBudgetClaim* claim = settings.Tags == TTagSource::V1 ? nullptr : &item.Claim;
+    item.Tagged = ReadFileTag(fd, info, settings.Tags, ThreadDecoder(settings.TagEncoding, fields), item.Tag, claim);
 }
 
 } // namespace

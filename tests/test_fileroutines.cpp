@@ -89,12 +89,18 @@ TEST(TextReader, LineEndsCtrlZAndLastLines)
          {}},
         {"#EXTM3U\r\n x \r\n", {"#EXTM3U", " x "}},
         {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+        // Line ends at every place of an eight-byte run, and bytes below 27 (tab,
+        // 1, 25) or at 27 and above 127 that end nothing.
+        {"0123456\n89abcdef01234\r\n", {"0123456", "89abcdef01234"}},
+        {"tab\there and\x01 \x19\x1b past \xC3\x84\xFF!\r\nnext",
+         {"tab\there and\x01 \x19\x1b past \xC3\x84\xFF!", "next"}},
+        {std::string(17, 'x') + "\x1a" + "y\n", {std::string(17, 'x')}},
     };
     TTempDir dir;
     for (const Case& c : cases) {
         WriteFileBytes(dir / "list", c.text);
         // Small buffers put line ends, and a CR LF pair, across refills.
-        for (std::size_t bufferSize : {1, 2, 3, 65536}) {
+        for (std::size_t bufferSize : {1, 2, 3, 9, 65536}) {
             SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " buffer " << bufferSize);
             TFileHandle file(OpenRead(dir / "list"));
             EXPECT_EQ(ReadAllLines(file.Fd(), bufferSize), c.lines);

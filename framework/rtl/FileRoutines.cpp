@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -355,9 +356,38 @@ bool TTextReader::Fill()
     return got > 0;
 }
 
+namespace {
+
+constexpr char CtrlZ = 26;
+
+// The first CR, LF or Ctrl-Z in [begin, end), or end. All three are below 27, and a
+// name rarely holds any byte that is: the text is tested eight bytes at a time for
+// one, and only such a byte is looked at on its own.
+const char* FindLineStop(const char* begin, const char* end) noexcept
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    const char* p = begin;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        // A high bit for each byte below 27 (exact from the first such byte on,
+        // which is all that is needed: the bytes are then looked at one by one).
+        if (((word - Ones * 27) & ~word & HighBits) != 0)
+            break;
+        p += 8;
+    }
+    for (; p != end; ++p) {
+        if (*p == '\r' || *p == '\n' || *p == CtrlZ)
+            return p;
+    }
+    return end;
+}
+
+} // namespace
+
 bool TTextReader::NextLine(std::string* line)
 {
-    constexpr char CtrlZ = 26;
     bool any = false;
     while (!FEnded) {
         if (FPos == FEnd && !Fill())
@@ -371,9 +401,7 @@ bool TTextReader::NextLine(std::string* line)
         }
         const char* begin = FBuffer.get() + FPos;
         const char* end = FBuffer.get() + FEnd;
-        const char* stop = std::find_if(begin, end, [](char c) {
-            return c == '\r' || c == '\n' || c == CtrlZ;
-        });
+        const char* stop = FindLineStop(begin, end);
         if (stop != begin) {
             any = true;
             if (line)
