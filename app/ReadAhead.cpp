@@ -32,8 +32,9 @@ constexpr auto LongConsumerSpin = std::chrono::microseconds(50);
 // as many as keep one consumer busy with files read from the cache. More are wanted
 // as the run finds them behind.
 constexpr int FirstWave = 4;
-// A reader starts another only while at least this many items wait unclaimed.
-constexpr std::uint64_t StartBacklog = 16;
+// A reader starts another only while at least this many items wait unclaimed for
+// each reader started.
+constexpr std::uint64_t StartBacklog = 32;
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free);
@@ -215,9 +216,11 @@ void TReadAheadBase::StartWanted(std::uint64_t unclaimed) noexcept
 {
     int started = FStarted.load(std::memory_order_relaxed);
     // Once Stop has begun, the closed bit puts FStarted beyond any number wanted.
-    // A thread's start costs about as much as reading a few files: with fewer than
-    // that waiting, the run could end before the new reader has read any.
-    if (started >= FWanted.load(std::memory_order_relaxed) || unclaimed < std::min(StartBacklog, FWindow / 2))
+    // A thread's start, and its end that the run waits for, cost about as much as
+    // reading a few dozen files: with fewer than that waiting for each reader, the
+    // run could end before the new one has read any, and wait for it to end.
+    if (started >= FWanted.load(std::memory_order_relaxed) ||
+        unclaimed < std::min(StartBacklog, FWindow / 2) * static_cast<std::uint64_t>(started))
         return;
     if (FStarted.compare_exchange_strong(started, started + 1, std::memory_order_acq_rel))
         StartReader(started);
