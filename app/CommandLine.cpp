@@ -4,6 +4,7 @@
 #include "ListRun.h"
 #include "Messages.h"
 #include "RunOptions.h"
+#include "StandardStreams.h"
 #include "TagFormat.h"
 #include "TagRead.h"
 #include "aprstore/aprstore.h"
@@ -45,7 +46,8 @@ constexpr int GaugeFrame = 7; // the columns of "[" and "] 100%" around the bar
 // The names that reach the program's own open descriptors (-o /dev/stdout): that
 // descriptor, written as standard output is, wherever it was redirected. Taken as a
 // file name, such a name would be the file behind it -- or, for a redirected
-// standard output that has no extension, a new "/dev/stdout.txt".
+// standard output that has no extension, a new "/dev/stdout.txt". One that is not
+// open is refused (TStandardStreams), never taken as a file of that name.
 std::optional<int> OwnDescriptor(std::string_view name)
 {
     if (name == "/dev/stdout")
@@ -58,9 +60,7 @@ std::optional<int> OwnDescriptor(std::string_view name)
         const std::string_view digits = name.substr(folder.size());
         int fd = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-        // Only one the program was started with: any other is none of the user's.
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-            ::fcntl(fd, F_GETFD) == -1)
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
             return std::nullopt;
         return fd;
     }
@@ -368,6 +368,7 @@ TMainForm* CreateMainWindows(TApplication& application, const TWindowRequest& re
 
 int RunCommandLine(int argc, char** argv)
 {
+    const TStandardStreams streams = TStandardStreams::Hold();
     StartMessages();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     TCommandLineOptions options;
@@ -431,6 +432,15 @@ int RunCommandLine(int argc, char** argv)
         runOptions.OutputDescriptor = *own;
     if (options.Playlist == StandardStreamName)
         runOptions.PlaylistDescriptor = STDIN_FILENO;
+    std::optional<std::string> closed;
+    if (runOptions.OutputDescriptor >= 0)
+        closed = ClosedOutputText(streams, runOptions.OutputDescriptor, Shown(output));
+    if (!closed && runOptions.PlaylistDescriptor >= 0)
+        closed = ClosedInputText(streams, runOptions.PlaylistDescriptor);
+    if (closed) {
+        WriteError(*closed);
+        return ExitFailed;
+    }
 
     TListRunResult result;
     try {

@@ -49,6 +49,8 @@ struct TInvocation {
     std::optional<std::string> Piped;
     // The program file run; empty: the built program.
     std::string Program;
+    // The standard descriptors closed before the program starts.
+    std::vector<int> Closed;
 };
 
 struct TOutcome {
@@ -98,6 +100,8 @@ TOutcome RunProcess(const TTempDir& scratch, const TInvocation& call)
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const int fd : call.Closed)
+            ::close(fd);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("QT_QPA_PLATFORM");
@@ -246,13 +250,42 @@ TEST_F(CommandLine, TheNamesOfItsOwnDescriptorsAreThoseDescriptors)
     EXPECT_EQ(toErrors.Status, ExitAllRead);
     EXPECT_EQ(toErrors.Err, DefaultLines);
     EXPECT_EQ(toErrors.Out, "");
-    // A descriptor that is not open is no stream of the user's: a name as any other.
+    // A descriptor that is not open is refused by its own name, never completed into
+    // a file name.
     const TOutcome closed = Pendrel({"-o", "/dev/fd/987", "music/list.m3u"});
     EXPECT_EQ(closed.Status, ExitFailed);
-    EXPECT_EQ(closed.Err, "pendrel: Cannot open file \"/dev/fd/987.txt\": No such file or directory\n");
+    EXPECT_EQ(closed.Err, "pendrel: Cannot write the list to \"/dev/fd/987\": descriptor 987 is not open\n");
     if (!strayBefore && ::access("/dev/stdout.txt", F_OK) == 0) {
         ADD_FAILURE() << "a list was made as /dev/stdout.txt";
         ::unlink("/dev/stdout.txt");
+    }
+}
+
+// Started without a standard descriptor, the program still knows it had none: the
+// playlist it opens must not take the descriptor's number and pass for the output.
+TEST_F(CommandLine, AClosedStandardDescriptorIsSaidToBeClosed)
+{
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<int> Closed;
+        const char* Err;
+    } cases[] = {
+        {{"-o", "-", "music/list.m3u"}, {1}, "pendrel: Cannot write the list: standard output is closed\n"},
+        {{"music/list.m3u"}, {1}, "pendrel: Cannot write the list: standard output is closed\n"},
+        {{"-o", "/dev/stdout", "music/list.m3u"},
+         {1},
+         "pendrel: Cannot write the list to \"/dev/stdout\": descriptor 1 is not open\n"},
+        {{"-o", "/dev/fd/0", "music/list.m3u"},
+         {0},
+         "pendrel: Cannot write the list to \"/dev/fd/0\": descriptor 0 is not open\n"},
+        {{"-o", "-", "-"}, {0}, "pendrel: Cannot read the playlist: standard input is closed\n"},
+    };
+    for (const auto& c : cases) {
+        TInvocation call;
+        call.Closed = c.Closed;
+        const TOutcome run = Pendrel(c.Args, call);
+        EXPECT_EQ(run.Status, ExitFailed) << c.Err;
+        EXPECT_EQ(run.Err, c.Err);
     }
 }
 
