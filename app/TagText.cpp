@@ -3,6 +3,7 @@
 #include "rtl/Utf8.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <iconv.h>
@@ -26,10 +27,16 @@ bool IsTrackNumberComment(std::string_view comment)
 // with no character cut at its end.
 bool IsAscii(std::string_view bytes) noexcept
 {
-    unsigned char seen = 0;
-    for (const char c : bytes)
-        seen |= static_cast<unsigned char>(c);
-    return seen < 0x80;
+    std::uint64_t seen = 0;
+    std::size_t pos = 0;
+    for (; bytes.size() - pos >= sizeof seen; pos += sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + pos, sizeof word);
+        seen |= word;
+    }
+    for (; pos < bytes.size(); ++pos)
+        seen |= static_cast<unsigned char>(bytes[pos]);
+    return (seen & 0x8080808080808080u) == 0;
 }
 
 // The bytes into out, NUL bytes as spaces, in one pass.
