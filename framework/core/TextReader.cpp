@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,7 +38,7 @@ struct TValueNode {
 };
 
 struct TPropNode {
-    std::vector<std::string> Path;
+    std::string Path; // the names joined by '.': "Font.Style"
     TValueNode Value;
     int Line = 0;
 };
@@ -106,6 +108,9 @@ private:
         if (!FLex.IsIdent("object"))
             Fail("'object' expected");
         TObjectNode node;
+        // A block sets a dozen properties or so: room for them from the start, so
+        // that they are not moved as the list grows.
+        node.Props.reserve(16);
         node.Line = FLex.Line();
         FLex.Next();
         std::string first = Ident();
@@ -132,10 +137,11 @@ private:
         prop.Line = FLex.Line();
         if (FLex.Kind() == TFormToken::Eof)
             Fail("'end' expected");
-        prop.Path.push_back(Ident());
+        prop.Path = Ident();
         while (FLex.IsSymbol('.')) {
             FLex.Next();
-            prop.Path.push_back(Ident());
+            prop.Path += '.';
+            prop.Path += Ident();
         }
         Expect('=');
         prop.Value = ParseValue(depth + 1);
@@ -267,7 +273,7 @@ bool StartsWith(const std::vector<TStep>& steps, const std::vector<TStep>& prefi
 // Finds what an object defines for itself by name ("Strings", "Data").
 class TDefinedLookup : public TFiler {
 public:
-    explicit TDefinedLookup(const std::string& name) : FName(name) {}
+    explicit TDefinedLookup(std::string_view name) : FName(name) {}
 
     void DefineStrings(const std::string& name, const std::function<void(const std::vector<std::string>&)>& read,
                        const std::function<std::vector<std::string>()>&, bool) override
@@ -287,7 +293,7 @@ public:
     std::function<void(const std::string&)> ReadBinary;
 
 private:
-    const std::string& FName;
+    std::string_view FName;
 };
 
 } // namespace
@@ -316,10 +322,11 @@ public:
     // Reads `node` into `component` (already begun): its properties, then its child blocks.
     void ReadInto(const TObjectNode& node, TComponent* component)
     {
+        // Each property leaves the steps as it found them: one list serves them all.
+        std::vector<TStep> steps;
         for (const TPropNode& prop : node.Props) {
             if (FOnly && !Allowed(prop))
                 continue;
-            std::vector<TStep> steps;
             ApplyProperty(component, component, steps, prop);
         }
         if (FOnly)
@@ -360,7 +367,7 @@ private:
     bool Allowed(const TPropNode& prop) const
     {
         return std::any_of(FOnly->begin(), FOnly->end(), [&](const std::string& name) {
-            return SameText(name, prop.Path.front());
+            return SameText(name, std::string_view(prop.Path).substr(0, prop.Path.find('.')));
         });
     }
 
@@ -406,31 +413,29 @@ private:
 
     [[noreturn]] static void Missing(const TPropNode& prop)
     {
-        std::string path;
-        for (const std::string& s : prop.Path)
-            path += (path.empty() ? "" : ".") + s;
-        throw EReadError(prop.Line, "Property " + path + " does not exist");
+        throw EReadError(prop.Line, "Property " + prop.Path + " does not exist");
     }
 
-    [[noreturn]] static void Unfit(int line, const std::string& name)
+    [[noreturn]] static void Unfit(int line, std::string_view name)
     {
-        throw EReadError(line, "Invalid value for property " + name);
+        throw EReadError(line, std::string("Invalid value for property ").append(name));
     }
 
     void ApplyProperty(TComponent* component, TPersistent* object, std::vector<TStep>& steps, const TPropNode& prop)
     {
         const std::size_t depth = steps.size();
         try {
-            for (std::size_t i = 0; i + 1 < prop.Path.size(); ++i) {
-                const TPropInfo* info = object->ClassType().FindProperty(prop.Path[i]);
+            std::string_view name = prop.Path;
+            for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.')) {
+                const TPropInfo* info = object->ClassType().FindProperty(name.substr(0, dot));
                 if (!info || info->Kind != TTypeKind::tkClass)
                     Missing(prop);
                 object = GetObjectProp(object, *info);
                 if (!object)
                     Missing(prop);
                 steps.push_back({info->Name, -1});
+                name.remove_prefix(dot + 1);
             }
-            const std::string& name = prop.Path.back();
             if (const TPropInfo* info = object->ClassType().FindProperty(name))
                 SetValue(component, object, steps, *info, prop.Value);
             else
@@ -445,7 +450,7 @@ private:
         steps.resize(depth);
     }
 
-    void SetDefined(TPersistent* object, const TPropNode& prop, const std::string& name)
+    void SetDefined(TPersistent* object, const TPropNode& prop, std::string_view name)
     {
         TDefinedLookup lookup(name);
         object->DefineProperties(lookup);

@@ -94,10 +94,12 @@ void TClassInfo::Seal()
     }
 }
 
-const TPropInfo* TClassInfo::FindProperty(const std::string& name) const
+const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
+    // A read of a description asks this for every property it sets: names of another
+    // length are passed over before the letters are compared.
     for (const TPropInfo* p : FAllProps)
-        if (SameText(p->Name, name))
+        if (p->Name.size() == name.size() && SameText(p->Name, name))
             return p;
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -178,7 +179,7 @@ public:
     // declaration order; a property that a class declares again keeps the place of
     // the first declaration and takes the later descriptor.
     const std::vector<const TPropInfo*>& Properties() const { return FAllProps; }
-    const TPropInfo* FindProperty(const std::string& name) const; // without regard to case
+    const TPropInfo* FindProperty(std::string_view name) const; // without regard to case
     // Published methods, searched from this class towards the base.
     const TPublishedMethod* FindMethod(const std::string& name) const;
     const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
