@@ -287,6 +287,14 @@ TEST_F(CommandLine, AClosedStandardDescriptorIsSaidToBeClosed)
         EXPECT_EQ(run.Status, ExitFailed) << c.Err;
         EXPECT_EQ(run.Err, c.Err);
     }
+
+    // Without standard input and error, the playlist and the list would take their
+    // numbers, and the message about a missing file would be written into the list.
+    WritePlaylist(Dir / "music/holes.m3u", {"a.mp3", "gone.mp3"});
+    TInvocation noErrors;
+    noErrors.Closed = {0, 2};
+    EXPECT_EQ(Pendrel({"-o", "out.txt", "music/holes.m3u"}, noErrors).Status, ExitSomeUnread);
+    EXPECT_EQ(ReadFileBytes(Dir / "out.txt"), "   1. KELDO - Fields of gold\r\n");
 }
 
 TEST_F(CommandLine, ExitStatusesAndMessages)
