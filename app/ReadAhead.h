@@ -111,9 +111,9 @@ protected:
 private:
     // Fills the slot with the next item of the source. Consumer only.
     virtual TFill Fill(std::size_t slot) = 0;
-    // The serial path uses one slot, 0; once the first reader runs, Window() of them,
-    // the item in slot 0 going to slot at. Consumer only, before any item is
-    // published to the readers.
+    // The serial path uses one slot, 0; the window, opened at the first item to
+    // read, Window() of them, the item in slot 0 going to slot at. Consumer only,
+    // before any reader starts.
     virtual void Widen(std::size_t at) = 0;
     // Reads the slot's item on reader number reader; false (or a throw) leaves it to
     // the consumer.
