@@ -85,7 +85,7 @@ void TClassInfo::Seal()
     FAllProps = FParent ? FParent->FAllProps : std::vector<const TPropInfo*>{};
     for (const TPropInfo& own : FOwnProps) {
         auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
-            return SameText(p->Name, own.Name);
+            return p->Name.size() == own.Name.size() && SameText(p->Name, own.Name);
         });
         if (same != FAllProps.end())
             *same = &own;
