@@ -79,9 +79,11 @@ private:
     TId3v2Fields FFields{};
 };
 
-void PutText(const TId3v2Field& field, TTagTextDecoder& decoder, std::string& out)
+// A field the lines do not show is left empty: a huge one would otherwise be held,
+// decoded, until its line is written.
+void PutText(const TId3v2Field& field, int arg, TTagTextDecoder& decoder, std::string& out)
 {
-    if (field.Found == 0) {
+    if (field.Found == 0 || (decoder.Fields() & TagArgBit(arg)) == 0) {
         out.clear();
         return;
     }
@@ -126,10 +128,10 @@ bool ReadId3v2Tag(int fd, std::int64_t fileSize, TTagTextDecoder& decoder, TTagT
         return false;
 
     text.Raw = decoder.Raw();
-    PutText(fields[Id3v2Title], decoder, text.Title);
-    PutText(fields[Id3v2Artist], decoder, text.Artist);
-    PutText(fields[Id3v2Album], decoder, text.Album);
-    PutText(fields[Id3v2Year], decoder, text.Year);
-    PutText(fields[Id3v2Comment], decoder, text.Comment);
+    PutText(fields[Id3v2Title], ArgTitle, decoder, text.Title);
+    PutText(fields[Id3v2Artist], ArgArtist, decoder, text.Artist);
+    PutText(fields[Id3v2Album], ArgAlbum, decoder, text.Album);
+    PutText(fields[Id3v2Year], ArgYear, decoder, text.Year);
+    PutText(fields[Id3v2Comment], ArgComment, decoder, text.Comment);
     return true;
 }

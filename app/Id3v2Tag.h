@@ -10,7 +10,8 @@
 // are read as that), and the comment as the text of the first comment frame. They are
 // not cut to 30 characters. A frame stored as Latin-1 holds 8-bit text of the tag
 // encoding's rule (many such tags are Windows-1251 bytes under that label); UTF-16
-// and UTF-8 frames are decoded as they say.
+// and UTF-8 frames are decoded as they say. As for version 1, a field outside the
+// decoder's Fields is left empty.
 //
 // A tag that is damaged -- a header that is not one, a size past the file's end, a
 // frame that does not fit or names no frame, a compressed frame that does not inflate

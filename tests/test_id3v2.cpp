@@ -123,7 +123,8 @@ class Id3v2 : public testing::Test {
 protected:
     TTempDir Dir;
 
-    bool Read(const std::string& bytes, TTagSource source, const char* encoding, std::string& fields)
+    bool Read(const std::string& bytes, TTagSource source, const char* encoding, std::string& fields,
+              TTagArgSet args = AllTagArgs)
     {
         WriteFileBytes(Dir / "f.mp3", bytes);
         const int fd = ::open((Dir / "f.mp3").c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,7 +134,7 @@ protected:
         TTagEncoding tagEncoding;
         std::string error;
         EXPECT_TRUE(ParseTagEncoding(encoding, tagEncoding, error));
-        TTagTextDecoder decoder(tagEncoding);
+        TTagTextDecoder decoder(tagEncoding, args);
         TTagText text;
         const bool tagged = ReadFileTag(fd, info, source, decoder, text);
         ::close(fd);
@@ -152,6 +153,15 @@ TEST_F(Id3v2, TagsOfEveryVersionAndDamage)
         EXPECT_EQ(Read(c.file, TTagSource::V2, c.encoding, fields), c.tagged);
         EXPECT_EQ(fields, c.fields);
     }
+}
+
+// Fields the lines do not show are not kept: a huge one would be held until its line.
+TEST_F(Id3v2, OnlyTheFieldsTheLinesShowAreKept)
+{
+    std::string fields;
+    EXPECT_TRUE(
+        Read(Latin1Tag23("Two") + Audio, TTagSource::V2, "auto", fields, TagArgBit(ArgTitle) | TagArgBit(ArgComment)));
+    EXPECT_EQ(fields, "Two||||Note");
 }
 
 TEST_F(Id3v2, EachSourceOrderOverFilesWhoseVersionsDisagree)
