@@ -42,12 +42,22 @@ bool TStandardStreams::WasOpen(int fd) const
 
 std::optional<std::string> ClosedOutputText(const TStandardStreams& streams, int fd, const std::string& name)
 {
-    if (streams.WasOpen(fd))
+    if (!streams.WasOpen(fd)) {
+        if (name == "-")
+            return Tr("Cannot write the list: standard output is closed");
+        // Translators: a name such as /dev/fd/9, then its number.
+        return Substitute(Tr("Cannot write the list to \"%s\": descriptor %s is not open"), {name, std::to_string(fd)});
+    }
+    // One opened for reading only (1</dev/null) would fail at the first line with a
+    // bare error number.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) != O_RDONLY)
         return std::nullopt;
     if (name == "-")
-        return Tr("Cannot write the list: standard output is closed");
+        return Tr("Cannot write the list: standard output is open for reading only");
     // Translators: a name such as /dev/fd/9, then its number.
-    return Substitute(Tr("Cannot write the list to \"%s\": descriptor %s is not open"), {name, std::to_string(fd)});
+    return Substitute(Tr("Cannot write the list to \"%s\": descriptor %s is open for reading only"),
+                      {name, std::to_string(fd)});
 }
 
 std::optional<std::string> ClosedInputText(const TStandardStreams& streams, int fd)

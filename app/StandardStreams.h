@@ -22,6 +22,6 @@ private:
 };
 
 // Why a run cannot write to, or read from, the descriptor it is given: empty when
-// it was open. name is the name the user gave it ("-", "/dev/fd/9"), as shown.
+// it was open (for output: for writing). name is the name the user gave it ("-", "/dev/fd/9"), as shown.
 std::optional<std::string> ClosedOutputText(const TStandardStreams& streams, int fd, const std::string& name);
 std::optional<std::string> ClosedInputText(const TStandardStreams& streams, int fd);

@@ -279,6 +279,10 @@ TEST_F(CommandLine, AClosedStandardDescriptorIsSaidToBeClosed)
          {0},
          "pendrel: Cannot write the list to \"/dev/fd/0\": descriptor 0 is not open\n"},
         {{"-o", "-", "-"}, {0}, "pendrel: Cannot read the playlist: standard input is closed\n"},
+        // Open, but for reading only: here standard input, /dev/null.
+        {{"-o", "/dev/fd/0", "music/list.m3u"},
+         {},
+         "pendrel: Cannot write the list to \"/dev/fd/0\": descriptor 0 is open for reading only\n"},
     };
     for (const auto& c : cases) {
         TInvocation call;
