@@ -53,7 +53,8 @@ TUrlForm ParseUrl(const std::string& line, std::string& path)
     std::size_t end = 1;
     while (end < line.size() && IsUrlSchemeChar(line[end]))
         ++end;
-    if (line.compare(end, 3, "://") != 0)
+    // Byte by byte: a compare here is a library call for every line of a playlist.
+    if (line.size() - end < 3 || line[end] != ':' || line[end + 1] != '/' || line[end + 2] != '/')
         return TUrlForm::NotUrl;
     if (!SameText(line.substr(0, end), "file"))
         return TUrlForm::Foreign;

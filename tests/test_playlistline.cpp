@@ -99,6 +99,9 @@ TEST_F(PlaylistLineTest, LineRules)
         {"file://" + root + "/Rock/01%2", TLineKind::Failed, "", EINVAL},
         {"file://" + root + "/Rock/01%zz", TLineKind::Failed, "", EINVAL},
         {"file://", TLineKind::Failed, "", EINVAL},
+        // Short of "://" after the scheme: a name like any other.
+        {"file:/Rock/01 - Song.mp3", TLineKind::Failed, "", ENOENT},
+        {"file:", TLineKind::Failed, "", ENOENT},
         {"file://elsewhere" + root + "/Rock/01 - Song.mp3", TLineKind::Failed, "", EPROTONOSUPPORT},
         {"http://example.org/01 - Song.mp3", TLineKind::Failed, "", EPROTONOSUPPORT},
     };
