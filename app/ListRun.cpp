@@ -100,9 +100,11 @@ constexpr std::size_t ReadAheadPerJob = 32;
 //     0.30 to 0.32; to the minimal loop 0.41 to 0.43, 0.34 to 0.39, 0.34 to 0.38
 //     (likewise, load 10 to 11; the bare loop on 16 threads 0.28 to 0.31);
 //   15 cores, warm: 20 000 files jobs 8 0.30 to 0.52, 32 0.31 to 0.37; 100 000 files
-//     jobs 8 0.28 to 0.53, 32 0.28 to 0.34;
+//     jobs 8 0.28 to 0.53, 32 0.28 to 0.34; reading ahead while it waits, at nice 0
+//     and load 8 to 9: 20 000 files jobs 8 0.24, 32 0.27 (0.28 of the minimal
+//     loop); 100 000 files jobs 8 0.17, 32 0.18 (0.20 of the loop);
 //   15 cores, 100 000 files cold: jobs 8 0.23 to 0.42, 16 0.16 to 0.32, 32 0.13 to
-//     0.24;
+//     0.24; reading ahead while it waits (load 17): 8 0.21, 16 0.17, 32 0.16;
 //   100 files: jobs 8 1.13, jobs 32 1.15 (a reader's start against a 5 ms run);
 //     1 000 files: jobs 8 0.91, jobs 32 0.78.
 constexpr int MaxDefaultJobs = 32;
