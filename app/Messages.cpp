@@ -48,12 +48,10 @@ bool IsFolder(const std::string& name)
     return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
-
-void StartMessages()
+// Finds the translations, once, when the first text is translated: a run that says
+// nothing (--version, a list written without a word) does not look for its own file.
+bool BindDomain()
 {
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
     // pendrel and the window program both print the command line's texts, from folders
     // at different depths: the window program's is known by its name.
     std::string folder = ProgramFolder();
@@ -64,6 +62,15 @@ void StartMessages()
     if (folder.empty() || !IsFolder(folder))
         folder = PENDREL_LOCALEDIR;
     ::bindtextdomain(Domain, folder.c_str());
+    return true;
+}
+
+} // namespace
+
+void StartMessages()
+{
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     Translating.store(true, std::memory_order_relaxed);
 }
 
@@ -74,7 +81,11 @@ void StopMessages()
 
 const char* Tr(const char* text)
 {
-    return Translating.load(std::memory_order_relaxed) ? ::dgettext(Domain, text) : text;
+    if (!Translating.load(std::memory_order_relaxed))
+        return text;
+    static const bool bound = BindDomain();
+    (void)bound;
+    return ::dgettext(Domain, text);
 }
 
 bool IsYesAnswer(std::string_view answer)
