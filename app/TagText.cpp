@@ -23,29 +23,63 @@ bool IsTrackNumberComment(std::string_view comment)
     return comment.size() > TrackNumberOffset && comment[TrackMarkOffset] == '\0' && comment[TrackNumberOffset] != '\0';
 }
 
+// Eight bytes at a time: a tag field is 30 bytes, most of it padding. A text shorter
+// than a word is taken byte by byte; a longer one ends with the word that ends at its
+// last byte, which may overlap the one before.
+constexpr std::size_t WordSize = sizeof(std::uint64_t);
+
+std::uint64_t LoadWord(const char* p) noexcept
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // True for a field of ASCII alone: most tags are, and such a field is valid UTF-8
 // with no character cut at its end.
 bool IsAscii(std::string_view bytes) noexcept
 {
+    const std::size_t size = bytes.size();
     std::uint64_t seen = 0;
-    std::size_t pos = 0;
-    for (; bytes.size() - pos >= sizeof seen; pos += sizeof seen) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + pos, sizeof word);
-        seen |= word;
+    if (size < WordSize) {
+        for (const char c : bytes)
+            seen |= static_cast<unsigned char>(c);
+    } else {
+        for (std::size_t pos = 0; pos < size - WordSize; pos += WordSize)
+            seen |= LoadWord(bytes.data() + pos);
+        seen |= LoadWord(bytes.data() + size - WordSize);
     }
-    for (; pos < bytes.size(); ++pos)
-        seen |= static_cast<unsigned char>(bytes[pos]);
     return (seen & 0x8080808080808080u) == 0;
+}
+
+// The word with each NUL byte a space: 0x80 marks a zero byte exactly (its low seven
+// bits added to 0x7F carry into its top bit unless they are all zero, and no byte
+// carries into the next), and 0x80 >> 2 is a space.
+std::uint64_t NulsAsSpaces(std::uint64_t word) noexcept
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t zeros = ~(((word & Low7) + Low7) | word | Low7);
+    return word | (zeros >> 2);
 }
 
 // The bytes into out, NUL bytes as spaces, in one pass.
 void CopyNulsAsSpaces(std::string_view bytes, std::string& out)
 {
-    out.resize(bytes.size());
+    const std::size_t size = bytes.size();
+    out.resize(size);
     char* const to = out.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        to[i] = bytes[i] == '\0' ? ' ' : bytes[i];
+    if (size < WordSize) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = bytes[i] == '\0' ? ' ' : bytes[i];
+        return;
+    }
+    const auto put = [&](std::size_t pos) {
+        const std::uint64_t word = NulsAsSpaces(LoadWord(bytes.data() + pos));
+        std::memcpy(to + pos, &word, sizeof word);
+    };
+    for (std::size_t pos = 0; pos < size - WordSize; pos += WordSize)
+        put(pos);
+    put(size - WordSize);
 }
 
 void Reset(iconv_t descriptor)

@@ -146,4 +146,38 @@ TEST(TagText, CharsetDecoderGoesOnAfterEveryBadByte)
     EXPECT_EQ(out, Times(Zhe, 1000));
 }
 
+// Fields of every length around a word's, NUL bytes at every place and a
+// non-ASCII byte at either end: each NUL a space, and one byte of 128 or more
+// anywhere sends the whole field to the legacy code page.
+TEST(TagText, AutoFieldsOfAnyLengthWithNulsAndOneLegacyByte)
+{
+    TTagTextDecoder decoder(TagEncoding("auto"));
+    std::string out = "left over from an earlier field";
+    for (std::size_t length = 0; length <= 20; ++length) {
+        for (std::size_t nul = 0; nul <= length; ++nul) {
+            std::string field;
+            for (std::size_t i = 0; i < length; ++i)
+                field += static_cast<char>('a' + i);
+            std::string expected = field;
+            if (nul < length) {
+                field[nul] = '\0';
+                expected[nul] = ' ';
+            }
+            SCOPED_TRACE(testing::Message() << "length " << length << ", NUL at " << nul);
+            decoder.DecodeField(field, true, out);
+            EXPECT_EQ(out, expected);
+            if (length == 0 || nul == 0 || nul == length - 1)
+                continue;
+            // Windows-1251 0xC6 is "Ж"; the NUL stays a space.
+            for (const std::size_t at : {std::size_t{0}, length - 1}) {
+                std::string legacy = field;
+                legacy[at] = '\xC6';
+                std::string decoded = expected.substr(0, at) + Zhe + expected.substr(at + 1);
+                decoder.DecodeField(legacy, false, out);
+                EXPECT_EQ(out, decoded) << "legacy byte at " << at;
+            }
+        }
+    }
+}
+
 } // namespace
