@@ -6,6 +6,7 @@
 #include "rtl/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -174,9 +175,55 @@ std::string_view RenderInteger(char (&buffer)[IntegerBufferSize], std::int32_t v
     return std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
+// Where a line is built: the line itself, up to MaxLineLength.
+class TLineOut {
+public:
+    explicit TLineOut(std::string& line) noexcept : FLine(line) {}
+    std::size_t Room() const noexcept { return MaxLineLength - FLine.size(); }
+    // What a piece without room makes of the line: its failure.
+    bool NoRoom() noexcept { return false; }
+    void Append(std::string_view text) { FLine.append(text); }
+    void Pad(std::size_t count) { FLine.append(count, ' '); }
+
+private:
+    std::string& FLine;
+};
+
+// A small buffer that most lines fit, where each piece is one copy; a line that does
+// not fit is built again in the line itself.
+class TShortLineOut {
+public:
+    static constexpr std::size_t Capacity = 256;
+
+    std::size_t Room() const noexcept { return Capacity - FSize; }
+    bool NoRoom() noexcept
+    {
+        FOverflow = true;
+        return false;
+    }
+    void Append(std::string_view text) noexcept
+    {
+        std::memcpy(FBuffer + FSize, text.data(), text.size());
+        FSize += text.size();
+    }
+    void Pad(std::size_t count) noexcept
+    {
+        std::memset(FBuffer + FSize, ' ', count);
+        FSize += count;
+    }
+    bool Overflow() const noexcept { return FOverflow; }
+    std::string_view Text() const noexcept { return std::string_view(FBuffer, FSize); }
+
+private:
+    char FBuffer[Capacity];
+    std::size_t FSize = 0;
+    bool FOverflow = false;
+};
+
 // Appends the argument at counter (within 0..LastArg) as the directive shows it.
 // False on a failure of the line.
-bool RenderArg(std::string& out, const TDirective& directive, std::int64_t counter, const TTagArgs& args)
+template <class TOut>
+bool RenderArg(TOut& out, const TDirective& directive, std::int64_t counter, const TTagArgs& args)
 {
     const char type = LowerAscii(directive.Type);
     char buffer[IntegerBufferSize];
@@ -201,14 +248,14 @@ bool RenderArg(std::string& out, const TDirective& directive, std::int64_t count
     const bool countCharacters = args.CountCharacters && counter != ArgNumber;
     const std::size_t length = width == 0 ? 0 : countCharacters ? Utf8CharCount(body) : body.size();
     const std::size_t padding = width > length ? width - length : 0;
-    if (body.size() + padding > MaxLineLength - out.size())
-        return false;
+    if (body.size() + padding > out.Room())
+        return out.NoRoom();
     if (directive.LeftJustify) {
-        out.append(body);
-        out.append(padding, ' ');
+        out.Append(body);
+        out.Pad(padding);
     } else {
-        out.append(padding, ' ');
-        out.append(body);
+        out.Pad(padding);
+        out.Append(body);
     }
     return true;
 }
@@ -220,15 +267,23 @@ bool Render(std::string& out, const TDirective& directive, TDirectiveReader& rea
     if (counter < 0 || counter > LastArg)
         return false;
     reader.Advance();
-    return RenderArg(out, directive, counter, args);
+    TLineOut line(out);
+    return RenderArg(line, directive, counter, args);
+}
+
+template <class TOut>
+bool AppendLiteral(TOut& out, std::string_view text)
+{
+    if (text.size() > out.Room())
+        return out.NoRoom();
+    out.Append(text);
+    return true;
 }
 
 bool AppendLiteral(std::string& out, std::string_view text)
 {
-    if (text.size() > MaxLineLength - out.size())
-        return false;
-    out.append(text);
-    return true;
+    TLineOut line(out);
+    return AppendLiteral(line, text);
 }
 
 // Room for a typical line at once, so that a line costs a single allocation.
@@ -433,12 +488,11 @@ bool ReadSteps(std::string_view format, std::vector<TTagLineFormat::TStep>& step
     return true;
 }
 
-// BuildLine over the steps of its format.
-bool BuildLine(const std::vector<TTagLineFormat::TStep>& steps, std::string_view literals, std::size_t formatSize,
-               const TTagArgs& args, std::string& out)
+// BuildLine over the steps of its format, into out.
+template <class TOut>
+bool RunSteps(const std::vector<TTagLineFormat::TStep>& steps, std::string_view literals, const TTagArgs& args,
+              TOut& out)
 {
-    out.clear();
-    out.reserve(std::min(formatSize + LineReserveSlack, MaxLineLength));
     for (const TTagLineFormat::TStep& step : steps) {
         if (!AppendLiteral(out, literals.substr(step.LiteralOffset, step.LiteralLength)))
             return false;
@@ -451,6 +505,23 @@ bool BuildLine(const std::vector<TTagLineFormat::TStep>& steps, std::string_view
             return false;
     }
     return true;
+}
+
+// BuildLine over the steps of its format.
+bool BuildLine(const std::vector<TTagLineFormat::TStep>& steps, std::string_view literals, std::size_t formatSize,
+               const TTagArgs& args, std::string& out)
+{
+    TShortLineOut shortLine;
+    if (RunSteps(steps, literals, args, shortLine)) {
+        out.assign(shortLine.Text());
+        return true;
+    }
+    if (!shortLine.Overflow())
+        return false;
+    out.clear();
+    out.reserve(std::min(formatSize + LineReserveSlack, MaxLineLength));
+    TLineOut line(out);
+    return RunSteps(steps, literals, args, line);
 }
 
 } // namespace
