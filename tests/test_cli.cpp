@@ -728,8 +728,8 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
         std::vector<std::string> Args;
         int Status;
         std::string Err;
-        std::string Settings; // empty: no settings file
-        std::string Program;  // empty: the built program
+        std::string Settings = {}; // empty: no settings file
+        std::string Program = {};  // empty: the built program
     };
     const TCase cases[] = {
         // The system's reason comes from the C library, in its own Russian.
