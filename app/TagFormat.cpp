@@ -203,6 +203,9 @@ public:
     }
     void Append(std::string_view text) noexcept
     {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (text.empty())
+            return;
         std::memcpy(FBuffer + FSize, text.data(), text.size());
         FSize += text.size();
     }
