@@ -1,5 +1,7 @@
 #include "rtl/DoubleText.h"
 
+#include "rtl/AsciiText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -64,7 +66,7 @@ TDecimal Nearest(double value, int count)
     TDecimal decimal;
     const char* p = text;
     for (; *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
+        if (IsAsciiDigit(*p))
             decimal.Digits = decimal.Digits * 10 + static_cast<std::uint64_t>(*p - '0');
     decimal.Exponent = std::atoi(p + 1);
     decimal.Count = count;
@@ -154,7 +156,7 @@ std::optional<double> ParseDecimalDouble(std::string_view text)
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        while (i < text.size() && IsAsciiDigit(text[i]))
             ++i;
         return i > start;
     };
