@@ -42,8 +42,9 @@
 #include <thread>
 #include <vector>
 
-// Starts one reader thread; the default is std::thread. A test passes one that fails
-// to see the serial fallback.
+// Starts one reader thread; by default a reader runs on a small stack of its own
+// (ReadAhead.cpp), so work must not need much more than the tag readers do. A test
+// passes one that fails to see the serial fallback.
 using TReaderStart = std::function<std::thread(std::function<void()>)>;
 
 // What the source made of the next input.
