@@ -171,7 +171,7 @@ public:
 
     int MessageBox(const std::string& /*caption*/, const std::string& text, int flags) override
     {
-        if ((flags & 0xF) == MB_YESNO) {
+        if (MessageBoxButtons(flags) == MB_YESNO) {
             if (FOptions.Yes)
                 return IDYES;
             const std::optional<bool> answer = AskOnTerminal(text);
@@ -190,7 +190,7 @@ public:
     int Message(const TRunMessage& message) override
     {
         // A question that -y answers is not put, nor its text translated.
-        if (FOptions.Yes && (RunMessageFlags(message.Kind) & 0xF) == MB_YESNO)
+        if (FOptions.Yes && MessageBoxButtons(RunMessageFlags(message.Kind)) == MB_YESNO)
             return IDYES;
         return MessageBox(RunMessageCaption(message.Kind), CommandLineText(message), RunMessageFlags(message.Kind));
     }

@@ -4,15 +4,9 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr int ButtonMask = 0x0F;
-
-} // namespace
-
 int UnansweredMessageBoxResult(int flags)
 {
-    switch (flags & ButtonMask) {
+    switch (MessageBoxButtons(flags)) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
         return IDCANCEL;

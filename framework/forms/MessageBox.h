@@ -14,6 +14,12 @@ constexpr int MB_ICONQUESTION = 32;
 constexpr int MB_ICONWARNING = 48;
 constexpr int MB_ICONINFORMATION = 64;
 
+// The part of the flags that picks the buttons (MB_OK .. MB_YESNO), the icon left out.
+constexpr int MessageBoxButtons(int flags)
+{
+    return flags & 0x0F;
+}
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
