@@ -13,9 +13,8 @@
 // Follows the user's locale for messages and character set (numbers keep the C
 // locale, so that nothing read or written by the engine changes with it). Tr finds
 // the translations when it first translates: in share/locale relative to the running
-// program (pendrel in bin/
-// or the window program in libexec/pendrel/, as installed or in the build tree), else
-// in the folder the build was configured to install them to.
+// program (pendrel in bin/ or the window program in libexec/pendrel/, as installed or
+// in the build tree), else in the folder the build was configured to install them to.
 void StartMessages();
 
 // From here on, Tr gives every text as written: the window program asks for the
