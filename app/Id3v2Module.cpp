@@ -23,7 +23,9 @@ TLoadedModule Load()
         loaded.Error = Substitute(Tr("cannot load the version 2 tag reader: %s"), Tr(UnknownProgramFileReason));
         return loaded;
     }
-    const auto failed = [&](const char* reason) {
+    const auto failed = [&]() {
+        FollowLocaleNow();
+        const char* reason = ::dlerror();
         // The loader names the file first itself: the message names it once.
         std::string_view why = reason != nullptr ? reason : Tr("unknown error");
         if (why.starts_with(path + ": "))
@@ -35,13 +37,13 @@ TLoadedModule Load()
     // Never unloaded: TagLib keeps objects of its own until the process ends.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
-        return failed(::dlerror());
+        return failed();
     loaded.Module.ReadFields = reinterpret_cast<TId3v2ReadFields>(::dlsym(handle, Id3v2ReadFieldsName));
     if (loaded.Module.ReadFields == nullptr)
-        return failed(::dlerror());
+        return failed();
     loaded.Module.ReleaseFields = reinterpret_cast<TId3v2ReleaseFields>(::dlsym(handle, Id3v2ReleaseFieldsName));
     if (loaded.Module.ReleaseFields == nullptr)
-        return failed(::dlerror());
+        return failed();
     return loaded;
 }
 

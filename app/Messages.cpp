@@ -65,13 +65,33 @@ bool BindDomain()
     return true;
 }
 
+// Whether texts follow the user's locale; if so, the locale is taken on the first
+// call. Loading its tables costs a tenth of a millisecond, which a run that writes
+// its list without a word need not spend: nothing the engine reads or writes
+// depends on it (numbers keep the C locale, tag text is decoded by the charsets
+// named), so the list is the same either way.
+bool FollowingLocale()
+{
+    if (!Translating.load(std::memory_order_relaxed))
+        return false;
+    static const bool followed = [] {
+        std::setlocale(LC_CTYPE, "");
+        std::setlocale(LC_MESSAGES, "");
+        return true;
+    }();
+    return followed;
+}
+
 } // namespace
 
 void StartMessages()
 {
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
     Translating.store(true, std::memory_order_relaxed);
+}
+
+void FollowLocaleNow()
+{
+    (void)FollowingLocale();
 }
 
 void StopMessages()
@@ -81,7 +101,7 @@ void StopMessages()
 
 const char* Tr(const char* text)
 {
-    if (!Translating.load(std::memory_order_relaxed))
+    if (!FollowingLocale())
         return text;
     static const bool bound = BindDomain();
     (void)bound;
@@ -93,6 +113,7 @@ bool IsYesAnswer(std::string_view answer)
     const std::string trimmed(Trim(answer, " \t\r"));
     if (trimmed.empty())
         return false;
+    (void)FollowingLocale();
     // Translators: the answers taken as yes, as an extended regular expression:
     // the English keys and the ones the translated "(y/n)" offers.
     return Matches(::nl_langinfo(YESEXPR), trimmed) || Matches(Tr("^[yY]"), trimmed);

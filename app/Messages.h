@@ -11,11 +11,16 @@
 #include <string_view>
 
 // Follows the user's locale for messages and character set (numbers keep the C
-// locale, so that nothing read or written by the engine changes with it). Tr finds
-// the translations when it first translates: in share/locale relative to the running
-// program (pendrel in bin/ or the window program in libexec/pendrel/, as installed or
-// in the build tree), else in the folder the build was configured to install them to.
+// locale, so that nothing read or written by the engine changes with it) from the
+// first text translated or answer read on. Tr finds the translations then too: in
+// share/locale relative to the running program (pendrel in bin/ or the window program
+// in libexec/pendrel/, as installed or in the build tree), else in the folder the
+// build was configured to install them to.
 void StartMessages();
+
+// Takes the user's locale now, if texts follow it, before the system is asked for a
+// text of its own (dlerror), which speaks the locale taken.
+void FollowLocaleNow();
 
 // From here on, Tr gives every text as written: the window program asks for the
 // command line's texts only for what it says before a window exists.

@@ -28,11 +28,14 @@ int HandOverToWindow(char** argv)
     // Only now that no window will say anything: the command line's own messages.
     StartMessages();
     std::string text;
-    if (program.empty())
+    if (program.empty()) {
         text = Substitute(Tr("cannot open the window: %s"), Tr(UnknownProgramFileReason));
-    else
+    } else {
+        // Translated first: the system's reason follows the locale once a text has.
         // Translators: the window program's file, and the system's reason.
-        text = Substitute(Tr("cannot open the window (%s: %s)"), {EscapeControls(program), std::strerror(error)});
+        const char* format = Tr("cannot open the window (%s: %s)");
+        text = Substitute(format, {EscapeControls(program), std::strerror(error)});
+    }
     // A message that cannot be written has nowhere else to go; the status tells.
     (void)TryWriteAll(STDERR_FILENO, "pendrel: " + text + "\n");
     return 1;
