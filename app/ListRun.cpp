@@ -111,7 +111,9 @@ constexpr int MaxDefaultJobs = 32;
 // With the default readers, none starts until the playlist has this many files
 // to read ahead: a shorter one is read sooner by the run alone than a reader takes
 // to start, read its share and end (measured as processes on 15 cores, load 6 to
-// 14: 100 files 3.0 ms alone, 4.4 ms with readers; 200 files 3.9 and 4.7 ms).
+// 14: 100 files 3.0 ms alone, 4.4 ms with readers; 200 files 3.9 and 4.7 ms). A
+// playlist file's first files, against its size, foretell a longer one: its readers
+// start then, while the run reads the first files itself.
 constexpr std::uint64_t DefaultReadsForReaders = 256;
 
 // One playlist line and what reading its file gave. A reader closes the file
@@ -360,12 +362,14 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             if (options.Settings.Tags != TTagSource::V1)
                 budget = options.LargeTagBudget ? options.LargeTagBudget : &ownBudget.emplace(MaxId3v2TagSize);
             std::uint64_t filled = 0;
+            std::uint64_t lineBytes = 0;
             bool first = true;
             TReadAhead<TListedFile> ahead(
                 readers, static_cast<std::size_t>(readers) * ReadAheadPerJob,
-                [&reader, &first, &filled, budget](TListedFile& item) {
+                [&reader, &first, &filled, &lineBytes, budget](TListedFile& item) {
                     if (!reader.ReadLine(item.Line))
                         return TFill::End;
+                    lineBytes += item.Line.size() + 1;
                     item.Claim = TByteBudgetClaim(budget, filled++);
                     if (first)
                         StripByteOrderMark(item.Line);
@@ -400,8 +404,22 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     return true;
                 });
             // Readers asked for by number start with the first file to read.
-            if (options.Jobs <= 0)
+            if (options.Jobs <= 0) {
                 ahead.SetReadsForReaders(DefaultReadsForReaders);
+                // A playlist file's size tells from its first lines how many files it
+                // names; a stream's does not.
+                const std::uint64_t playlistBytes =
+                    !fromStream && S_ISREG(playlistInfo.st_mode) && playlistInfo.st_size > 0
+                        ? static_cast<std::uint64_t>(playlistInfo.st_size)
+                        : 0;
+                if (playlistBytes > 0)
+                    ahead.SetReadsForecast([playlistBytes, &lineBytes](std::uint64_t reads) {
+                        return lineBytes == 0 ? std::uint64_t{0}
+                                              : static_cast<std::uint64_t>(static_cast<double>(playlistBytes) *
+                                                                           static_cast<double>(reads) /
+                                                                           static_cast<double>(lineBytes));
+                    });
+            }
 
             const TOpenBudget openBudget{budget};
             std::string line;

@@ -35,6 +35,9 @@ constexpr int FirstWave = 4;
 // A reader starts another only while at least this many items wait unclaimed for
 // each reader started.
 constexpr std::uint64_t StartBacklog = 32;
+// Items to read that a forecast of the source's length is made from: fewer would
+// judge a long list from its first lines alone.
+constexpr std::uint64_t ForecastSample = 32;
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free);
@@ -453,6 +456,19 @@ void TReadAheadBase::StartReaders(std::uint64_t filled)
     StartFirstReader();
 }
 
+bool TReadAheadBase::Foretold()
+{
+    // Asked once, at the sample's last item to read: a forecast that falls short is
+    // not asked again, and the window goes on filling to the number itself.
+    if (!FForecast || FProbeReads != ForecastSample || ForecastSample >= FReadsForReaders)
+        return false;
+    try {
+        return FForecast(FProbeReads) >= FReadsForReaders;
+    } catch (...) {
+        return false;
+    }
+}
+
 void TReadAheadBase::TopUp()
 {
     // Without readers nothing is taken before its turn, not even the source's line,
@@ -490,7 +506,7 @@ void TReadAheadBase::TopUp()
             // with no thread to start and end.
             FPassed[published % FWindow] = fill == TFill::Pass;
             FProbeReads += fill == TFill::Read ? 1 : 0;
-            if (FProbeReads >= FReadsForReaders || published + 1 == limit) {
+            if (FProbeReads >= FReadsForReaders || published + 1 == limit || (fill == TFill::Read && Foretold())) {
                 StartReaders(published + 1);
                 serial = !FParallel;
                 limit = FTurn + (serial ? 1 : FWindow);

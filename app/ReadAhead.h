@@ -88,6 +88,13 @@ public:
     // are filled ahead and come out unread: a source with fewer is read serially,
     // with no thread to start and end. Set before the first Next.
     void SetReadsForReaders(std::uint64_t reads) noexcept { FReadsForReaders = std::max<std::uint64_t>(reads, 1); }
+    // How many items to read the whole source will have, judged from the first of
+    // them (its argument: how many have come so far). With it the first reader
+    // starts as soon as a few items to read foretell SetReadsForReaders' number, not
+    // only once that many have come: the window fills faster than a thread starts,
+    // and a long source would be read serially meanwhile. Set before the first Next.
+    using TReadsForecast = std::function<std::uint64_t(std::uint64_t reads)>;
+    void SetReadsForecast(TReadsForecast forecast) { FForecast = std::move(forecast); }
 
 protected:
     explicit TReadAheadBase(std::size_t window);
@@ -142,6 +149,8 @@ private:
     // Makes the readers' stamps for the items filled so far (filled of them, the
     // turn's on) and starts the first reader.
     void StartReaders(std::uint64_t filled);
+    // While probing: whether the forecast, asked at its sample, tells enough to read.
+    bool Foretold();
     // Fills slots up to the window ahead of the turn.
     void TopUp();
     // Wakes sleeping readers when there is enough for them to do, or when force is
@@ -187,6 +196,7 @@ private:
     bool FProbing = false;         // the window is open and no reader has started
     std::uint64_t FProbeReads = 0; // the items to read filled while probing
     std::uint64_t FReadsForReaders = 1;
+    TReadsForecast FForecast;
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use

@@ -322,13 +322,20 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
         int toRead;
         std::uint64_t asked;
         std::size_t window;
+        std::uint64_t forecast; // 0: none
         bool starts;
+        int givenAtStart; // the source's items when the first reader starts; 0: any
     };
     // A directive before every item; a full window starts the readers however few
-    // items it holds to read.
-    for (const Case c : {Case{10, 16, 64, false}, Case{16, 16, 64, true}, Case{40, 100, 32, true}}) {
-        SCOPED_TRACE(testing::Message() << c.toRead << " to read, " << c.asked << " asked, window " << c.window);
+    // items it holds to read; a forecast of enough starts them at its sample of 32
+    // items to read, one of too few leaves the number to decide.
+    for (const Case c :
+         {Case{10, 16, 64, 0, false, 0}, Case{16, 16, 64, 0, true, 32}, Case{40, 100, 32, 0, true, 0},
+          Case{100, 150, 512, 150, true, 64}, Case{100, 150, 512, 149, false, 0}, Case{160, 150, 512, 10, true, 300}}) {
+        SCOPED_TRACE(testing::Message() << c.toRead << " to read, " << c.asked << " asked, window " << c.window
+                                        << ", forecast " << c.forecast);
         std::atomic<int> starts{0};
+        int givenAtStart = 0;
         int given = 0;
         int taken = 0;
         int mostAhead = 0;
@@ -346,11 +353,17 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
                 item.Output = item.Input;
                 return true;
             },
-            [&starts](std::function<void()> body) {
-                ++starts;
+            [&](std::function<void()> body) {
+                if (starts++ == 0)
+                    givenAtStart = given;
                 return std::thread(std::move(body));
             });
         ahead.SetReadsForReaders(c.asked);
+        if (c.forecast > 0)
+            ahead.SetReadsForecast([&c](std::uint64_t reads) {
+                EXPECT_EQ(reads, 32u);
+                return c.forecast;
+            });
         bool read = false;
         for (TItem* item = ahead.Next(read); item; item = ahead.Next(read)) {
             ASSERT_EQ(item->Input, taken);
@@ -359,6 +372,8 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
         }
         EXPECT_EQ(taken, 2 * c.toRead);
         EXPECT_EQ(starts > 0, c.starts);
+        if (c.givenAtStart > 0)
+            EXPECT_EQ(givenAtStart, c.givenAtStart);
         EXPECT_LE(mostAhead, static_cast<int>(c.window));
     }
 }
