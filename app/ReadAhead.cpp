@@ -195,15 +195,20 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             started = true;
         } else {
             // A new thread is queued where the scheduler sees the least load, which
-            // for a process that has just started is often its own core: there it
-            // would wait for the starter's time slice to end (milliseconds on a busy
-            // machine) while the starter reads serially. It starts elsewhere, and
-            // takes back the run's cores once it runs.
+            // for a process that has just started is often its own core: there the
+            // first reader would wait for the consumer's time slice to end
+            // (milliseconds on a busy machine) while the consumer reads serially. It
+            // starts elsewhere, and takes back the run's cores once it runs. The
+            // readers it starts, and theirs, start where the scheduler puts them:
+            // moving a thread off its starter's core costs two affinity calls, which
+            // on a virtual machine hold the starter up far longer than a read (1 000
+            // files, 15 cores: the reads took 0.5 ms longer with every reader started
+            // away), and a starting reader is not the run's critical path.
             cpu_set_t away = FCpus;
             const int here = ::sched_getcpu();
             if (here >= 0 && here < CPU_SETSIZE)
                 CPU_CLR(here, &away);
-            started = StartSmallThread(slot.Native, body, FStartAway && CPU_COUNT(&away) > 0 ? &away : nullptr);
+            started = StartSmallThread(slot.Native, body, StartsAway(reader) && CPU_COUNT(&away) > 0 ? &away : nullptr);
         }
     } catch (...) {
         // A thread that cannot be started (no memory, a process limit): the
@@ -292,7 +297,7 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 CloseOwnTable();
         }
     } closer{ownTable};
-    if (FStartAway)
+    if (StartsAway(reader))
         ::sched_setaffinity(0, sizeof FCpus, &FCpus);
     FRunning.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);

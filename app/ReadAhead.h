@@ -128,6 +128,9 @@ private:
     virtual bool Work(std::size_t slot, int reader) = 0;
 
     void ReaderMain(int reader) noexcept;
+    // Whether reader number reader starts off its starter's core: the first, the
+    // only one that the consumer starts.
+    bool StartsAway(int reader) const noexcept { return FStartAway && reader == 0; }
     // Starts reader number reader, whose place the caller has taken in FStarted;
     // whether it runs. A failure is told to the consumer through FStartFailed.
     bool StartReader(int reader) noexcept;
@@ -201,7 +204,7 @@ private:
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use
     cpu_set_t FCpus{};                                // and which they are
-    bool FStartAway = false;                          // readers are started off their starter's core
+    bool FStartAway = false;                          // the first reader is started off the consumer's core
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     int FMaxReaders = 0;
