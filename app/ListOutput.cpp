@@ -37,6 +37,8 @@ bool TListOutput::Open(const std::string& name, const struct stat& playlist)
     switch (FReplacement.Open(name, TReplaceKeeps::Everything)) {
     case TAtomicOpen::Opened:
         FReplacing = true;
+        // The run takes a while to write its lines: the name is on disk before they end.
+        FReplacement.FlushNameAhead();
         return true;
     case TAtomicOpen::Refused:
         FHeld = TFileHandle();

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +123,84 @@ TEST(AtomicFileFlushes, OnlyFlushesThatGuardNothingAreSkipped)
         EXPECT_EQ(flushes.Text, c.Text) << c.NewSize << (c.Old ? " over a file" : " new");
         EXPECT_EQ(flushes.Folder, c.Folder) << c.NewSize << (c.Old ? " over a file" : " new");
     }
+}
+
+// The flushes a replace made, in order: 'a' a file's from another thread (the name's
+// flush ahead), 't' a file's from the writer's, 'f' a folder's.
+std::mutex FlushesLock;
+std::string Flushes;
+char FailFlush = 0;
+std::thread::id Writer;
+
+int RecordedFlush(int fd)
+{
+    struct stat info {};
+    fstat(fd, &info);
+    const char kind = S_ISDIR(info.st_mode) ? 'f' : std::this_thread::get_id() == Writer ? 't' : 'a';
+    const std::lock_guard lock(FlushesLock);
+    Flushes += kind;
+    if (kind == FailFlush) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync(fd);
+}
+
+class AtomicFileFlushTest : public AtomicFileTest {
+protected:
+    AtomicFileFlushTest()
+    {
+        Writer = std::this_thread::get_id();
+        AtomicFileFlush = RecordedFlush;
+    }
+    ~AtomicFileFlushTest() override
+    {
+        AtomicFileFlush = ::fsync;
+        Flushes.clear();
+        FailFlush = 0;
+    }
+};
+
+// The name's flush made ahead comes before the text's, and one that fails (it may
+// have taken the text's write error with it) fails the commit.
+TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCommit)
+{
+    const std::string name = Path("list.txt");
+    const struct {
+        bool Ahead;
+        char Fail;
+        bool Committed;
+        const char* Text;
+        const char* Made;
+    } cases[] = {
+        {true, 0, true, "new", "atf"},
+        {false, 0, true, "new", "tf"},
+        {true, 'a', false, "old", "a"},
+        {true, 't', false, "old", "at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Made);
+        Put(name, "old");
+        Flushes.clear();
+        FailFlush = c.Fail;
+        TAtomicFile file;
+        ASSERT_EQ(file.Open(name, TReplaceKeeps::Everything), TAtomicOpen::Opened);
+        if (c.Ahead)
+            file.FlushNameAhead();
+        ASSERT_TRUE(file.Write("new"));
+        EXPECT_EQ(file.Commit(), c.Committed);
+        EXPECT_EQ(file.Error(), c.Committed ? 0 : EIO);
+        EXPECT_EQ(Slurp(name), c.Text);
+        EXPECT_EQ(Names(), std::set<std::string>{"list.txt"});
+        EXPECT_EQ(Flushes, c.Made);
+    }
+    TAtomicFile abandoned;
+    ASSERT_EQ(abandoned.Open(name), TAtomicOpen::Opened);
+    abandoned.FlushNameAhead();
+    ASSERT_TRUE(abandoned.Write("half"));
+    abandoned.Abandon();
+    EXPECT_EQ(Slurp(name), "old");
+    EXPECT_EQ(Names(), std::set<std::string>{"list.txt"});
 }
 
 // A writer ended from outside in the middle of a replace: the file as it was and, where

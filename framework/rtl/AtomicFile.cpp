@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,8 @@ extern "C" void RemoveTemporariesAndEnd(int signal)
 
 } // namespace
 
+int (*AtomicFileFlush)(int fd) = ::fsync;
+
 void RemoveTemporariesOnSignals() noexcept
 {
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
@@ -325,6 +328,43 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
     return TAtomicOpen::Opened;
 }
 
+void TAtomicFile::FlushNameAhead() noexcept
+{
+    if (!FFile.Valid() || FNameFlush.joinable())
+        return;
+    // A fresh file's first flush also writes the folder entry that names it (ext4 does
+    // so for a new name); made while the text is still being made, it leaves the
+    // commit's flush the text and the inode. The helper takes no signals: the
+    // program's handlers run on its own threads.
+    sigset_t all, previous;
+    sigfillset(&all);
+    if (pthread_sigmask(SIG_SETMASK, &all, &previous) != 0)
+        return;
+    try {
+        FNameFlushError = 0;
+        FNameFlush = std::thread([this, fd = FFile.Fd()] {
+            if (AtomicFileFlush(fd) != 0)
+                FNameFlushError = errno;
+        });
+    } catch (...) {
+        // No thread: the commit's own flush writes the name as it always did.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool TAtomicFile::NameFlushed() noexcept
+{
+    if (!FNameFlush.joinable())
+        return true;
+    FNameFlush.join();
+    // A failed flush may have taken the file's write error with it; the commit's own
+    // flush would then not see it.
+    if (FNameFlushError == 0)
+        return true;
+    FError = FNameFlushError;
+    return false;
+}
+
 bool TAtomicFile::Write(std::string_view bytes)
 {
     if (!FFile.Valid()) {
@@ -344,6 +384,10 @@ bool TAtomicFile::Commit()
         FError = EBADF;
         return false;
     }
+    if (!NameFlushed()) {
+        Abandon();
+        return false;
+    }
     // The text must be on disk before the name points at it, or a crash could leave
     // the name on a file without its text and the old file gone. The lock is held
     // until the rename, so no sweep takes the file for an orphan.
@@ -352,7 +396,7 @@ bool TAtomicFile::Commit()
     const bool sized = fstat(FFile.Fd(), &written) == 0;
     const bool oldSeen = lstat(FTarget.c_str(), &old) == 0;
     const TCommitFlushes flushes = CommitFlushes(sized ? written.st_size : -1, oldSeen ? &old : nullptr);
-    if ((flushes.Text && fsync(FFile.Fd()) != 0) || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+    if ((flushes.Text && AtomicFileFlush(FFile.Fd()) != 0) || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
         FError = errno;
         Abandon();
         return false;
@@ -364,13 +408,16 @@ bool TAtomicFile::Commit()
     if (flushes.Folder) {
         const TFileHandle dir(open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.Valid())
-            fsync(dir.Fd());
+            AtomicFileFlush(dir.Fd());
     }
     return true;
 }
 
 void TAtomicFile::Abandon() noexcept
 {
+    // The flush's descriptor stays open until it is done.
+    if (FNameFlush.joinable())
+        FNameFlush.join();
     if (!FTemporary.empty())
         unlink(FTemporary.c_str());
     FTemporary.clear();

@@ -22,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -95,6 +96,13 @@ public:
     // errno of the last failure (0 when none).
     int Error() const noexcept { return FError; }
 
+    // Starts putting the temporary file's name and inode on disk in the background, so
+    // that Commit() waits only for the text and the rename; worth it where the text
+    // takes a while to write (the output list), not for a whole text written at once.
+    // Commit() and Abandon() wait for it; its failure fails the commit. Without a thread
+    // to spare it does nothing.
+    void FlushNameAhead() noexcept;
+
     // Writes all bytes; false (errno in Error()) on a failed or empty write.
     bool Write(std::string_view bytes);
     // Flushes the temporary file to disk, renames it over the target and flushes the
@@ -105,12 +113,21 @@ public:
     void Abandon() noexcept;
 
 private:
+    // Waits for FlushNameAhead(); false, its errno in FError, when its flush failed.
+    bool NameFlushed() noexcept;
+
     TFileHandle FFile;
     std::string FTarget;
     std::string FTemporary;
     int FLiveSlot = -1; // where a signal handler finds FTemporary
     int FError = 0;
+    std::thread FNameFlush;
+    int FNameFlushError = 0; // written by FNameFlush, read once it is joined
 };
+
+// The flush every replace makes of its files and folders: fsync, unless a test puts a
+// stand-in here (to count flushes or make one fail). Not for use while replaces run.
+extern int (*AtomicFileFlush)(int fd);
 
 // Makes the signals that end a program from outside (the terminal's Ctrl-C or
 // hang-up, a kill) first remove the temporary files of replaces under way, so that
