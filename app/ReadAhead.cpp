@@ -8,6 +8,7 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -132,15 +133,18 @@ void* RunThreadBody(void* argument) noexcept
     return nullptr;
 }
 
-// Starts body on a thread of ReaderStackBytes' stack, placed on one of the cores of
-// away when that is given; whether it runs.
-bool StartSmallThread(pthread_t& thread, std::function<void()> body, const cpu_set_t* away)
+// Starts body on a thread of ReaderStackBytes' stack (at stack when that is given,
+// else one of glibc's), placed on one of the cores of away when that is given;
+// whether it runs.
+bool StartSmallThread(pthread_t& thread, std::function<void()> body, const cpu_set_t* away, void* stack)
 {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0)
         return false;
-    const bool sized = ReaderStackBytes > 0 && ::pthread_attr_setstacksize(&attributes, ReaderStackBytes) == 0;
+    const bool sized =
+        ReaderStackBytes > 0 && (stack ? ::pthread_attr_setstack(&attributes, stack, ReaderStackBytes)
+                                       : ::pthread_attr_setstacksize(&attributes, ReaderStackBytes)) == 0;
     const bool placed = away && ::pthread_attr_setaffinity_np(&attributes, sizeof *away, away) == 0;
     int error = ::pthread_create(&thread, sized || placed ? &attributes : nullptr, RunThreadBody, owned.get());
     // A process whose static thread-local storage leaves too little of the small
@@ -208,7 +212,8 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             const int here = ::sched_getcpu();
             if (here >= 0 && here < CPU_SETSIZE)
                 CPU_CLR(here, &away);
-            started = StartSmallThread(slot.Native, body, StartsAway(reader) && CPU_COUNT(&away) > 0 ? &away : nullptr);
+            started = StartSmallThread(slot.Native, body, StartsAway(reader) && CPU_COUNT(&away) > 0 ? &away : nullptr,
+                                       ReaderStack(reader));
         }
     } catch (...) {
         // A thread that cannot be started (no memory, a process limit): the
@@ -280,6 +285,10 @@ void TReadAheadBase::Stop() noexcept
             ::pthread_join(slot.Native, nullptr);
     }
     FReaderSlots.reset();
+    if (FStacks) {
+        ::munmap(FStacks, FStacksBytes);
+        FStacks = nullptr;
+    }
     FStarted.store(0, std::memory_order_relaxed);
 }
 
@@ -406,6 +415,15 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     FutexWake(FWake, 1);
 }
 
+void* TReadAheadBase::ReaderStack(int reader) noexcept
+{
+    if (!FStacks)
+        return nullptr;
+    char* const guard =
+        static_cast<char*>(FStacks) + static_cast<std::size_t>(reader) * (ReaderStackBytes + FPageBytes);
+    return ::mprotect(guard, FPageBytes, PROT_NONE) == 0 ? guard + FPageBytes : nullptr;
+}
+
 void TReadAheadBase::StartFirstReader() noexcept
 {
     try {
@@ -413,6 +431,19 @@ void TReadAheadBase::StartFirstReader() noexcept
     } catch (...) {
         FMaxReaders = 0;
         return;
+    }
+    // Readers on stacks of glibc's cost a mapping each as they start and, as they
+    // end, a call that gives back what they touched of it, which interrupts every
+    // core the run's threads are on to forget the pages (1 000 files, 15 cores: the
+    // run's end took 40 us longer). Theirs are in one mapping made here, each above
+    // a guard page that its starter makes, and go when the last reader has ended.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (!FStart && ReaderStackBytes > 0 && page > 0 && ReaderStackBytes % static_cast<std::size_t>(page) == 0) {
+        FPageBytes = static_cast<std::size_t>(page);
+        FStacksBytes = static_cast<std::size_t>(FMaxReaders) * (ReaderStackBytes + FPageBytes);
+        void* stacks = ::mmap(nullptr, FStacksBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        FStacks = stacks == MAP_FAILED ? nullptr : stacks;
     }
     FStarted.store(1, std::memory_order_relaxed);
     FWantedReaders = std::min({FMaxReaders, FCores, FirstWave});
