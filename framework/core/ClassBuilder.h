@@ -20,15 +20,43 @@
 #include <concepts>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
+// What every class's table build does alike, out of line. A table is built once, by
+// code that runs once and so runs from cold memory: each class's own build is kept
+// to the few stores that differ from one property to the next, and all else is here.
+class TClassBuilderBase {
+protected:
+    TClassBuilderBase(std::string name, const TClassInfo* parent, const std::type_info& type,
+                      TClassInfo::TFactory factory);
+
+    TPropInfo& Add(std::string_view name, TTypeKind kind);
+    TPropInfo& Last() { return FInfo.FOwnProps.back(); }
+    void AddMethod(std::string_view name, TMethodSignature signature, TMethodCode code,
+                   void* (*objectOf)(TPersistent*));
+    // An enumeration's names and range: False and True, one list for every Boolean
+    // property; or the names given.
+    static void NameBoolValues(TPropInfo& p);
+    static void NameValues(TPropInfo& p, std::initializer_list<const char*> names);
+    static void NameValues(TPropInfo& p, const TEnumNames& names);
+    // A set's member names and the range of its bits.
+    static void NameMembers(TPropInfo& p, std::initializer_list<const char*> names);
+    static void ShareIdents(TPropInfo& p, const std::shared_ptr<const TIdentTable>& idents);
+    static void OwnIdents(TPropInfo& p, TIdentTable idents);
+    TClassInfo Finish();
+
+    TClassInfo FInfo;
+};
+
 template <class T>
-class TClassBuilder {
+class TClassBuilder : public TClassBuilderBase {
     static_assert(std::is_base_of_v<TPersistent, T>, "published classes derive from TPersistent");
     static_assert(ClassDeclaresIdentity<T>, "the class declares its identity with PUBLISHED_CLASS");
     using Parent = typename T::TParentClass;
@@ -38,30 +66,12 @@ public:
     // A stand-in read as another class may take that one's name; it is not
     // registered, since the registry goes by the declared name.
     TClassBuilder() : TClassBuilder(T::PublishedName) {}
-    explicit TClassBuilder(std::string name) : FInfo(std::move(name), ParentInfo())
-    {
-        FInfo.FType = &typeid(T);
-        if constexpr (!std::is_abstract_v<T>) {
-            if constexpr (std::is_constructible_v<T, TComponent*>) {
-                FInfo.FFactory = [](TPersistent* owner) -> TPersistent* {
-                    return new T(dynamic_cast<TComponent*>(owner));
-                };
-            } else if constexpr (std::is_constructible_v<T, TCollection*>) {
-                FInfo.FFactory = [](TPersistent* collection) -> TPersistent* {
-                    return new T(dynamic_cast<TCollection*>(collection));
-                };
-            } else if constexpr (std::is_default_constructible_v<T>) {
-                FInfo.FFactory = [](TPersistent*) -> TPersistent* {
-                    return new T();
-                };
-            }
-        }
-    }
+    explicit TClassBuilder(std::string name) : TClassBuilderBase(std::move(name), ParentInfo(), typeid(T), Factory()) {}
 
     template <class G, class S>
-    TClassBuilder& Integer(std::string name, G get, S set)
+    TClassBuilder& Integer(std::string_view name, G get, S set)
     {
-        auto& p = AddOrdinal(std::move(name), TTypeKind::tkInteger, get, set);
+        auto& p = AddOrdinal(name, TTypeKind::tkInteger, get, set);
         using V = std::remove_cvref_t<Result<G>>;
         static_assert(std::is_integral_v<V>, "Integer needs an integral property");
         p.MinValue = static_cast<std::int64_t>(std::numeric_limits<V>::min());
@@ -72,9 +82,9 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Char(std::string name, G get, S set)
+    TClassBuilder& Char(std::string_view name, G get, S set)
     {
-        auto& p = AddOrdinal(std::move(name), TTypeKind::tkChar, get, set);
+        auto& p = AddOrdinal(name, TTypeKind::tkChar, get, set);
         p.MinValue = 0;
         p.MaxValue = 255;
         p.Default = 0;
@@ -82,41 +92,37 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Bool(std::string name, G get, S set)
+    TClassBuilder& Bool(std::string_view name, G get, S set)
     {
-        auto& p = AddOrdinal(std::move(name), TTypeKind::tkEnumeration, get, set);
-        static const auto names = std::make_shared<const TEnumNames>(TEnumNames{"False", "True"});
-        p.EnumNames = names;
-        p.MinValue = 0;
-        p.MaxValue = 1;
+        NameBoolValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set));
         return *this;
     }
 
     template <class G, class S>
-    TClassBuilder& Enum(std::string name, G get, S set, TEnumNames names)
+    TClassBuilder& Enum(std::string_view name, G get, S set, std::initializer_list<const char*> names)
     {
-        auto& p = AddOrdinal(std::move(name), TTypeKind::tkEnumeration, get, set);
-        p.MinValue = 0;
-        p.MaxValue = static_cast<std::int64_t>(names.size()) - 1;
-        p.EnumNames = std::make_shared<const TEnumNames>(std::move(names));
+        NameValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set), names);
+        return *this;
+    }
+    template <class G, class S>
+    TClassBuilder& Enum(std::string_view name, G get, S set, const TEnumNames& names)
+    {
+        NameValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set), names);
         return *this;
     }
 
     // The getter returns a TSet<E> or an integral bit mask (bit i = member i).
     template <class G, class S>
-    TClassBuilder& Set(std::string name, G get, S set, TEnumNames names)
+    TClassBuilder& Set(std::string_view name, G get, S set, std::initializer_list<const char*> names)
     {
-        auto& p = AddOrdinal(std::move(name), TTypeKind::tkSet, get, set);
-        p.MinValue = 0;
-        p.MaxValue = names.size() >= 63 ? INT64_MAX : static_cast<std::int64_t>((std::uint64_t{1} << names.size()) - 1);
-        p.EnumNames = std::make_shared<const TEnumNames>(std::move(names));
+        NameMembers(AddOrdinal(name, TTypeKind::tkSet, get, set), names);
         return *this;
     }
 
     template <class G, class S>
-    TClassBuilder& Float(std::string name, G get, S set)
+    TClassBuilder& Float(std::string_view name, G get, S set)
     {
-        auto& p = Add(std::move(name), TTypeKind::tkFloat);
+        auto& p = Add(name, TTypeKind::tkFloat);
         Keep(p.Getter, get);
         Keep(p.Setter, set);
         p.GetFloat = [](const TPropInfo& info, TPersistent* o) {
@@ -129,9 +135,9 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& String(std::string name, G get, S set)
+    TClassBuilder& String(std::string_view name, G get, S set)
     {
-        auto& p = Add(std::move(name), TTypeKind::tkString);
+        auto& p = Add(name, TTypeKind::tkString);
         Keep(p.Getter, get);
         Keep(p.Setter, set);
         p.GetStr = [](const TPropInfo& info, TPersistent* o) {
@@ -146,11 +152,11 @@ public:
     // An object the instance holds (Font, Lines, Items, Glyph). Without a setter,
     // setting the property assigns into the held object.
     template <class G>
-    TClassBuilder& Object(std::string name, G get)
+    TClassBuilder& Object(std::string_view name, G get)
     {
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
-        auto& p = Add(std::move(name), TTypeKind::tkClass);
+        auto& p = Add(name, TTypeKind::tkClass);
         p.PropClass = &P::StaticClass();
         Keep(p.Getter, get);
         p.GetObject = [](const TPropInfo& info, TPersistent* o) -> TPersistent* {
@@ -159,9 +165,9 @@ public:
         return *this;
     }
     template <class G, class S>
-    TClassBuilder& Object(std::string name, G get, S set)
+    TClassBuilder& Object(std::string_view name, G get, S set)
     {
-        Object(std::move(name), get);
+        Object(name, get);
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         Keep(Last().Setter, set);
         Last().SetObject = [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
@@ -172,11 +178,11 @@ public:
 
     // A reference to a component held elsewhere, written by the component's name.
     template <class G, class S>
-    TClassBuilder& Component(std::string name, G get, S set)
+    TClassBuilder& Component(std::string_view name, G get, S set)
     {
         using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a TComponent pointer");
-        auto& p = Add(std::move(name), TTypeKind::tkComponent);
+        auto& p = Add(name, TTypeKind::tkComponent);
         p.PropClass = &P::StaticClass();
         Keep(p.Getter, get);
         Keep(p.Setter, set);
@@ -191,10 +197,10 @@ public:
 
     // An event: the getter returns a TMethod<Args...>, the setter takes one.
     template <class G, class S>
-    TClassBuilder& Event(std::string name, G get, S set)
+    TClassBuilder& Event(std::string_view name, G get, S set)
     {
         using M = std::remove_cvref_t<Result<G>>;
-        auto& p = Add(std::move(name), TTypeKind::tkMethod);
+        auto& p = Add(name, TTypeKind::tkMethod);
         p.Signature = M::Signature();
         Keep(p.Getter, get);
         Keep(p.Setter, set);
@@ -238,12 +244,12 @@ public:
     }
     TClassBuilder& Idents(TIdentTable idents)
     {
-        Last().Idents = std::make_shared<const TIdentTable>(std::move(idents));
+        OwnIdents(Last(), std::move(idents));
         return *this;
     }
-    TClassBuilder& Idents(std::shared_ptr<const TIdentTable> idents)
+    TClassBuilder& Idents(const std::shared_ptr<const TIdentTable>& idents)
     {
-        Last().Idents = std::move(idents);
+        ShareIdents(Last(), idents);
         return *this;
     }
 
@@ -258,30 +264,42 @@ public:
 
     // A handler the class publishes by name, bound by `OnClick = <name>` in a description.
     template <auto Member>
-    TClassBuilder& Method(std::string name)
+    TClassBuilder& Method(std::string_view name)
     {
         using Traits = TMemberTraits<decltype(Member)>;
         using M = typename Traits::MethodType;
         using C = typename Traits::Class;
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "the member must be T's");
-        TPublishedMethod m;
-        m.Name = std::move(name);
-        m.Signature = M::Signature();
-        m.Code = M::template CodeOf<Member>();
-        m.ObjectOf = [](TPersistent* o) -> void* {
+        AddMethod(name, M::Signature(), M::template CodeOf<Member>(), [](TPersistent* o) -> void* {
             return static_cast<void*>(static_cast<C*>(Self(o)));
-        };
-        FInfo.FMethods.push_back(std::move(m));
+        });
         return *this;
     }
 
-    TClassInfo Build()
-    {
-        FInfo.Seal();
-        return std::move(FInfo);
-    }
+    TClassInfo Build() { return Finish(); }
 
 private:
+    static TClassInfo::TFactory Factory()
+    {
+        if constexpr (std::is_abstract_v<T>) {
+            return nullptr;
+        } else if constexpr (std::is_constructible_v<T, TComponent*>) {
+            return [](TPersistent* owner) -> TPersistent* {
+                return new T(dynamic_cast<TComponent*>(owner));
+            };
+        } else if constexpr (std::is_constructible_v<T, TCollection*>) {
+            return [](TPersistent* collection) -> TPersistent* {
+                return new T(dynamic_cast<TCollection*>(collection));
+            };
+        } else if constexpr (std::is_default_constructible_v<T>) {
+            return [](TPersistent*) -> TPersistent* {
+                return new T();
+            };
+        } else {
+            return nullptr;
+        }
+    }
+
     template <class M>
     struct TMemberTraits;
     template <class C, class... A>
@@ -324,9 +342,9 @@ private:
     using Arg = typename TSetterArg<S>::Type;
 
     template <class G, class S>
-    TPropInfo& AddOrdinal(std::string name, TTypeKind kind, G get, S set)
+    TPropInfo& AddOrdinal(std::string_view name, TTypeKind kind, G get, S set)
     {
-        auto& p = Add(std::move(name), kind);
+        auto& p = Add(name, kind);
         using V = std::remove_cvref_t<Result<G>>;
         using A = Arg<S>;
         Keep(p.Getter, get);
@@ -350,17 +368,6 @@ private:
         return p;
     }
 
-    // The descriptors live in the table's own list, which Build leaves alone: its
-    // property list points into it.
-    TPropInfo& Add(std::string name, TTypeKind kind)
-    {
-        TPropInfo& p = FInfo.FOwnProps.emplace_back();
-        p.Name = std::move(name);
-        p.Kind = kind;
-        return p;
-    }
-    TPropInfo& Last() { return FInfo.FOwnProps.back(); }
-
     // An accessor kept in a descriptor's bytes, and taken out again where it is called.
     template <class F>
     static void Keep(TPropInfo::TAccessorBytes& bytes, const F& accessor)
@@ -377,6 +384,4 @@ private:
         std::memcpy(&accessor, bytes.data(), sizeof(F));
         return accessor;
     }
-
-    TClassInfo FInfo;
 };

@@ -2,7 +2,7 @@
 
 #include "core/ClassBuilder.h"
 
-std::shared_ptr<const TIdentTable> ColorIdents()
+const std::shared_ptr<const TIdentTable>& ColorIdents()
 {
     static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
         {clBlack, "clBlack"},
@@ -50,7 +50,7 @@ std::shared_ptr<const TIdentTable> ColorIdents()
     return table;
 }
 
-std::shared_ptr<const TIdentTable> CursorIdents()
+const std::shared_ptr<const TIdentTable>& CursorIdents()
 {
     static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
         {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},

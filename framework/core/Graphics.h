@@ -61,7 +61,7 @@ constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
 // The colour identifiers, for `.Idents(ColorIdents())` on colour properties.
-std::shared_ptr<const TIdentTable> ColorIdents();
+const std::shared_ptr<const TIdentTable>& ColorIdents();
 
 // Cursors: the standard shapes have negative numbers; a program's own cursors
 // (the link label's hand) take positive ones.
@@ -89,7 +89,7 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
-std::shared_ptr<const TIdentTable> CursorIdents();
+const std::shared_ptr<const TIdentTable>& CursorIdents();
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;

@@ -82,7 +82,9 @@ bool TClassInfo::InheritsFrom(const std::string& className) const
 
 void TClassInfo::Seal()
 {
-    FAllProps = FParent ? FParent->FAllProps : std::vector<const TPropInfo*>{};
+    FAllProps.reserve((FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size());
+    if (FParent)
+        FAllProps = FParent->FAllProps;
     for (const TPropInfo& own : FOwnProps) {
         auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
             return p->Name.size() == own.Name.size() && SameText(p->Name, own.Name);

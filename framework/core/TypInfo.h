@@ -185,8 +185,7 @@ public:
     const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
 
 private:
-    template <class>
-    friend class TClassBuilder;
+    friend class TClassBuilderBase;
     void Seal();
 
     std::string FName;
