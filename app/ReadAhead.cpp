@@ -126,6 +126,74 @@ constexpr std::size_t ReaderStackBytes = 0;
 constexpr std::size_t ReaderStackBytes = 128 * 1024;
 #endif
 
+// The readers' stacks, for the whole process: one mapping, made when readers first
+// start, each stack above a guard page that its first starter makes, and kept. A
+// read-ahead that ends gives them to the next one, not back to the system:
+// unmapping them would interrupt every core the readers ran on to forget the
+// pages (1 000 files, 15 cores: 0.09 ms of the run's end), and glibc's own stacks
+// cost a mapping as each reader starts and, as it ends, a call that gives back what
+// it touched, with the same interruptions. One read-ahead has them at a time;
+// another meanwhile starts its readers on glibc's.
+constexpr int PooledStacks = 64;
+
+struct TStackPool {
+    std::atomic<bool> Taken{false};
+    // The rest is its taker's, and its readers' starters' for their own stacks.
+    char* Base = nullptr;
+    std::size_t PageBytes = 0;
+    bool Guarded[PooledStacks] = {};
+};
+
+TStackPool& StackPool() noexcept
+{
+    static TStackPool pool;
+    return pool;
+}
+
+// Whether the caller has the pool's stacks until it gives them back.
+bool TakeStacks() noexcept
+{
+    TStackPool& pool = StackPool();
+    if (ReaderStackBytes == 0 || pool.Taken.exchange(true, std::memory_order_acquire))
+        return false;
+    if (!pool.Base) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (page > 0 && ReaderStackBytes % static_cast<std::size_t>(page) == 0) {
+            const std::size_t bytes = PooledStacks * (ReaderStackBytes + static_cast<std::size_t>(page));
+            void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+            if (base != MAP_FAILED) {
+                pool.Base = static_cast<char*>(base);
+                pool.PageBytes = static_cast<std::size_t>(page);
+            }
+        }
+    }
+    if (!pool.Base) {
+        pool.Taken.store(false, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+// Once every reader on the stacks has ended.
+void GiveBackStacks() noexcept
+{
+    StackPool().Taken.store(false, std::memory_order_release);
+}
+
+// The stack of reader number reader, its guard page made; nullptr for one of
+// glibc's.
+void* PooledStack(int reader) noexcept
+{
+    TStackPool& pool = StackPool();
+    if (reader < 0 || reader >= PooledStacks)
+        return nullptr;
+    char* const guard = pool.Base + static_cast<std::size_t>(reader) * (ReaderStackBytes + pool.PageBytes);
+    if (!pool.Guarded[reader])
+        pool.Guarded[reader] = ::mprotect(guard, pool.PageBytes, PROT_NONE) == 0;
+    return pool.Guarded[reader] ? guard + pool.PageBytes : nullptr;
+}
+
 void* RunThreadBody(void* argument) noexcept
 {
     const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
@@ -213,7 +281,7 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             if (here >= 0 && here < CPU_SETSIZE)
                 CPU_CLR(here, &away);
             started = StartSmallThread(slot.Native, body, StartsAway(reader) && CPU_COUNT(&away) > 0 ? &away : nullptr,
-                                       ReaderStack(reader));
+                                       FPooledStacks ? PooledStack(reader) : nullptr);
         }
     } catch (...) {
         // A thread that cannot be started (no memory, a process limit): the
@@ -285,9 +353,9 @@ void TReadAheadBase::Stop() noexcept
             ::pthread_join(slot.Native, nullptr);
     }
     FReaderSlots.reset();
-    if (FStacks) {
-        ::munmap(FStacks, FStacksBytes);
-        FStacks = nullptr;
+    if (FPooledStacks) {
+        GiveBackStacks();
+        FPooledStacks = false;
     }
     FStarted.store(0, std::memory_order_relaxed);
 }
@@ -415,15 +483,6 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     FutexWake(FWake, 1);
 }
 
-void* TReadAheadBase::ReaderStack(int reader) noexcept
-{
-    if (!FStacks)
-        return nullptr;
-    char* const guard =
-        static_cast<char*>(FStacks) + static_cast<std::size_t>(reader) * (ReaderStackBytes + FPageBytes);
-    return ::mprotect(guard, FPageBytes, PROT_NONE) == 0 ? guard + FPageBytes : nullptr;
-}
-
 void TReadAheadBase::StartFirstReader() noexcept
 {
     try {
@@ -432,19 +491,7 @@ void TReadAheadBase::StartFirstReader() noexcept
         FMaxReaders = 0;
         return;
     }
-    // Readers on stacks of glibc's cost a mapping each as they start and, as they
-    // end, a call that gives back what they touched of it, which interrupts every
-    // core the run's threads are on to forget the pages (1 000 files, 15 cores: the
-    // run's end took 40 us longer). Theirs are in one mapping made here, each above
-    // a guard page that its starter makes, and go when the last reader has ended.
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (!FStart && ReaderStackBytes > 0 && page > 0 && ReaderStackBytes % static_cast<std::size_t>(page) == 0) {
-        FPageBytes = static_cast<std::size_t>(page);
-        FStacksBytes = static_cast<std::size_t>(FMaxReaders) * (ReaderStackBytes + FPageBytes);
-        void* stacks = ::mmap(nullptr, FStacksBytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-        FStacks = stacks == MAP_FAILED ? nullptr : stacks;
-    }
+    FPooledStacks = !FStart && TakeStacks();
     FStarted.store(1, std::memory_order_relaxed);
     FWantedReaders = std::min({FMaxReaders, FCores, FirstWave});
     FWanted.store(FWantedReaders, std::memory_order_relaxed);

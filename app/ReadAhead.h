@@ -128,9 +128,6 @@ private:
     virtual bool Work(std::size_t slot, int reader) = 0;
 
     void ReaderMain(int reader) noexcept;
-    // The stack reader number reader starts on, its guard page made; nullptr for
-    // one of glibc's. Starter only.
-    void* ReaderStack(int reader) noexcept;
     // Whether reader number reader starts off its starter's core: the first, the
     // only one that the consumer starts.
     bool StartsAway(int reader) const noexcept { return FStartAway && reader == 0; }
@@ -226,10 +223,8 @@ private:
         pthread_t Native{}; // started by default, on a small stack
     };
     std::unique_ptr<TReaderSlot[]> FReaderSlots;
-    // The readers' stacks, each above a guard page, in one mapping (nullptr: glibc's).
-    void* FStacks = nullptr;
-    std::size_t FStacksBytes = 0;
-    std::size_t FPageBytes = 0;
+    // The readers start on the process's pool of stacks (ReadAhead.cpp), not glibc's.
+    bool FPooledStacks = false;
     // In FStarted once Stop has begun: no reader takes another place.
     static constexpr int ClosedBit = 1 << 30;
     // The start path, written a few times a run and read by the readers between items.
