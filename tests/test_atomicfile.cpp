@@ -374,29 +374,39 @@ TEST_F(AtomicFileTest, RootFollowsOnlyLinksOfRootOrOfTheFoldersOwner)
     }
 }
 
-TEST_F(AtomicFileTest, AnOpenRemovesTheFoldersTemporaryFilesThatNoWriterHolds)
+TEST_F(AtomicFileTest, AReplaceRemovesTheFoldersTemporaryFilesThatNoWriterHolds)
 {
     const std::string orphan = Path(".b.BIN.pendrel.tmp999999.7");
     const std::string held = Path(".c.INI.pendrel.tmp999999.8");
     const std::set<std::string> strangers{".a.INI.tmp12.3", "b.BIN.pendrel.tmp1.2", ".d.pendrel.tmp1.x"};
-    Put(orphan, "half");
-    Put(held, "half");
-    for (const std::string& name : strangers)
-        Put(Path(name), "theirs");
-    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "swept by the flush ahead" : "swept by the commit");
+        Put(orphan, "half");
+        Put(held, "half");
+        for (const std::string& name : strangers)
+            Put(Path(name), "theirs");
+        const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
-    TAtomicFile first, second;
-    ASSERT_EQ(first.Open(Path("a.INI")), TAtomicOpen::Opened);
-    ASSERT_EQ(second.Open(Path("a.INI")), TAtomicOpen::Opened) << "a living writer of this process is held too";
-    ASSERT_TRUE(first.Write("1") && first.Commit());
-    ASSERT_TRUE(second.Write("2") && second.Commit());
-    close(holder);
-
-    std::set<std::string> expected = strangers;
-    expected.insert({"a.INI", ".c.INI.pendrel.tmp999999.8"});
-    EXPECT_EQ(Names(), expected);
-    EXPECT_EQ(Slurp(Path("a.INI")), "2");
+        TAtomicFile first, second;
+        ASSERT_EQ(first.Open(Path("a.INI")), TAtomicOpen::Opened);
+        if (ahead)
+            first.FlushNameAhead();
+        ASSERT_EQ(second.Open(Path("a.INI")), TAtomicOpen::Opened);
+        ASSERT_TRUE(first.Write("1") && first.Commit());
+        std::set<std::string> expected = strangers;
+        expected.insert({"a.INI", ".c.INI.pendrel.tmp999999.8"});
+        std::set<std::string> names = Names();
+        const auto living = names.lower_bound(".a.INI.pendrel.tmp");
+        ASSERT_NE(living, names.end());
+        EXPECT_EQ(living->rfind(".a.INI.pendrel.tmp", 0), 0u) << "a living writer of this process is held too";
+        names.erase(living);
+        EXPECT_EQ(names, expected);
+        second.Abandon();
+        close(holder);
+        EXPECT_EQ(Names(), expected);
+        EXPECT_EQ(Slurp(Path("a.INI")), "1");
+    }
 }
 
 } // namespace

@@ -272,8 +272,11 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
     if (exists && strict && !CanKeepOwner(old))
         return TAtomicOpen::OwnerNotKept;
 
+    // The sweep of orphans waits for the commit, or for FlushNameAhead's helper, to be
+    // off the way of a writer that starts; only a folder that takes no new file has
+    // them removed at once, as they may be what fills it.
     const std::string folder = FolderOf(target);
-    RemoveOrphanedTemporaries(folder);
+    bool swept = false;
 
     static std::atomic<unsigned> counter{0};
     const std::string stem =
@@ -286,6 +289,11 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         if (!file.Valid()) {
             if (errno == EEXIST)
                 continue;
+            if (!swept && errno != EACCES && errno != ENOENT && errno != ENOTDIR && errno != EROFS) {
+                RemoveOrphanedTemporaries(folder);
+                swept = true;
+                continue;
+            }
             FError = errno;
             return TAtomicOpen::NoTemporary;
         }
@@ -325,6 +333,8 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         }
     }
     FTarget = target;
+    if (!swept)
+        FSweepFolder = folder;
     return TAtomicOpen::Opened;
 }
 
@@ -342,10 +352,13 @@ void TAtomicFile::FlushNameAhead() noexcept
         return;
     try {
         FNameFlushError = 0;
-        FNameFlush = std::thread([this, fd = FFile.Fd()] {
+        FNameFlush = std::thread([this, fd = FFile.Fd(), folder = FSweepFolder] {
             if (AtomicFileFlush(fd) != 0)
                 FNameFlushError = errno;
+            if (!folder.empty())
+                RemoveOrphanedTemporaries(folder);
         });
+        FSweepFolder.clear();
     } catch (...) {
         // No thread: the commit's own flush writes the name as it always did.
     }
@@ -388,6 +401,10 @@ bool TAtomicFile::Commit()
         Abandon();
         return false;
     }
+    if (!FSweepFolder.empty()) {
+        RemoveOrphanedTemporaries(FSweepFolder);
+        FSweepFolder.clear();
+    }
     // The text must be on disk before the name points at it, or a crash could leave
     // the name on a file without its text and the old file gone. The lock is held
     // until the rename, so no sweep takes the file for an orphan.
@@ -421,6 +438,7 @@ void TAtomicFile::Abandon() noexcept
     if (!FTemporary.empty())
         unlink(FTemporary.c_str());
     FTemporary.clear();
+    FSweepFolder.clear();
     ForgetTemporary(FLiveSlot);
     if (FFile.Valid())
         close(FFile.Release());

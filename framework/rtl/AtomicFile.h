@@ -14,8 +14,9 @@
 //   keep the group when a member of it).
 // - The temporary file sits beside the target (rename is atomic only within one file
 //   system), is named ".<target name>.pendrel.tmp<pid>.<n>" and is held with an
-//   exclusive flock for as long as it exists. Each open first removes such files in
-//   that folder that it can lock: their writer is gone.
+//   exclusive flock for as long as it exists. Each replace also removes such files in
+//   that folder that it can lock, their writer being gone: before its commit, or in
+//   the background with FlushNameAhead().
 // - Hard links of the old file are cut off by the rename (they keep the old text).
 
 #include "rtl/FileRoutines.h"
@@ -84,9 +85,8 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    // Resolves links, checks the target, removes orphaned temporary files of the
-    // folder and opens a new temporary file with the old file's mode, owner and
-    // group. On anything but Opened nothing is left on disk.
+    // Resolves links, checks the target and opens a new temporary file with the old
+    // file's mode, owner and group. On anything but Opened nothing is left on disk.
     TAtomicOpen Open(const std::string& fileName, TReplaceKeeps keeps = TReplaceKeeps::WhatItCan);
 
     // The temporary file's descriptor, valid between Open() and Commit()/Abandon().
@@ -97,8 +97,9 @@ public:
     int Error() const noexcept { return FError; }
 
     // Starts putting the temporary file's name and inode on disk in the background, so
-    // that Commit() waits only for the text and the rename; worth it where the text
-    // takes a while to write (the output list), not for a whole text written at once.
+    // that Commit() waits only for the text and the rename, and sweeps the folder
+    // there too; worth it where the text takes a while to write (the output list), not
+    // for a whole text written at once.
     // Commit() and Abandon() wait for it; its failure fails the commit. Without a thread
     // to spare it does nothing.
     void FlushNameAhead() noexcept;
@@ -119,7 +120,8 @@ private:
     TFileHandle FFile;
     std::string FTarget;
     std::string FTemporary;
-    int FLiveSlot = -1; // where a signal handler finds FTemporary
+    std::string FSweepFolder; // whose orphaned temporary files are still to be removed
+    int FLiveSlot = -1;       // where a signal handler finds FTemporary
     int FError = 0;
     std::thread FNameFlush;
     int FNameFlushError = 0; // written by FNameFlush, read once it is joined
