@@ -1,12 +1,14 @@
-// The reader of the property text form: the text is parsed whole into a small
-// tree first, so that text that does not parse changes nothing; the tree is
-// then applied to the components.
+// The reader of the property text form: the text is parsed whole first, into one
+// buffer, so that text that does not parse changes nothing; what it holds is then
+// applied to the components.
 
 #include "core/TextForm.h"
 
 #include "core/TextSyntax.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -23,49 +25,153 @@ constexpr int MaxNestedReads = 16;
 
 thread_local int ActiveReads = 0;
 
-struct TItemNode;
-struct TPropNode;
+// The parsed description, laid out in one buffer as it is read: a description's
+// few hundred properties cost one growing allocation, not a node and its strings
+// each, and every name and text is a view into the buffer.
+//
+//   object:   u32 size, u32 line, str name, str class, u32 count, property...,
+//             u32 count, object...
+//   property: u32 line, str path ("Font.Style"), value
+//   value:    u8 kind, u32 line, u32 size, then by kind: i64 | f64 | the bytes
+//             (string, identifier, binary) | u32 count, str... (set) |
+//             u32 count, value... (list) | u32 count, item... (collection)
+//   item:     i32 own index, u32 count, property...
+//   str:      u32 length, the bytes
+enum class TValueKind : unsigned char { Integer, Float, String, Ident, Set, List, Binary, Collection };
 
-struct TValueNode {
-    enum TKind { Integer, Float, String, Ident, Set, List, Binary, Collection } Kind = Integer;
-    int Line = 0;
-    std::int64_t Int = 0;
-    double Real = 0;
-    std::string Text;               // String, Ident, Binary
-    std::vector<std::string> Names; // Set
-    std::vector<TValueNode> Values; // List
-    std::vector<TItemNode> Items;
+std::uint32_t U32At(const char* at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+std::string_view StrAt(const char* at)
+{
+    return {at + 4, U32At(at)};
+}
+
+const char* AfterStr(const char* at)
+{
+    return at + 4 + U32At(at);
+}
+
+class TValueView {
+public:
+    explicit TValueView(const char* at) : FAt(at) {}
+    TValueKind Kind() const { return static_cast<TValueKind>(FAt[0]); }
+    int Line() const { return static_cast<int>(U32At(FAt + 1)); }
+    const char* End() const { return Payload() + U32At(FAt + 5); }
+
+    std::int64_t Int() const
+    {
+        std::int64_t value;
+        std::memcpy(&value, Payload(), sizeof value);
+        return value;
+    }
+    double Real() const
+    {
+        double value;
+        std::memcpy(&value, Payload(), sizeof value);
+        return value;
+    }
+    // String, identifier, binary
+    std::string_view Text() const { return {Payload(), U32At(FAt + 5)}; }
+    // Set, list, collection: how many entries, and the first
+    std::uint32_t Count() const { return U32At(Payload()); }
+    const char* First() const { return Payload() + 4; }
+
+private:
+    const char* Payload() const { return FAt + 9; }
+    const char* FAt;
 };
 
-struct TPropNode {
-    std::string Path; // the names joined by '.': "Font.Style"
-    TValueNode Value;
-    int Line = 0;
+class TPropView {
+public:
+    explicit TPropView(const char* at) : FAt(at) {}
+    int Line() const { return static_cast<int>(U32At(FAt)); }
+    std::string_view Path() const { return StrAt(FAt + 4); }
+    TValueView Value() const { return TValueView(AfterStr(FAt + 4)); }
+    const char* End() const { return Value().End(); }
+
+private:
+    const char* FAt;
 };
 
-struct TItemNode {
-    int OwnIndex = -1;
-    std::vector<TPropNode> Props;
+// Properties one after another: a block's, or a collection item's.
+class TPropList {
+public:
+    TPropList(const char* first, std::uint32_t count) : FFirst(first), FCount(count) {}
+
+    class TIterator {
+    public:
+        TIterator(const char* at, std::uint32_t left) : FAt(at), FLeft(left) {}
+        TPropView operator*() const { return TPropView(FAt); }
+        TIterator& operator++()
+        {
+            FAt = TPropView(FAt).End();
+            --FLeft;
+            return *this;
+        }
+        bool operator!=(const TIterator& other) const { return FLeft != other.FLeft; }
+        const char* At() const { return FAt; }
+
+    private:
+        const char* FAt;
+        std::uint32_t FLeft;
+    };
+    TIterator begin() const { return {FFirst, FCount}; }
+    TIterator end() const { return {nullptr, 0}; }
+    // Where the list ends: past its last property.
+    const char* End() const
+    {
+        TIterator i = begin();
+        for (std::uint32_t n = 0; n < FCount; ++n)
+            ++i;
+        return i.At();
+    }
+
+private:
+    const char* FFirst;
+    std::uint32_t FCount;
 };
 
-struct TObjectNode {
-    std::string Name;
-    std::string ClassName;
-    int Line = 0;
-    std::vector<TPropNode> Props;
-    std::vector<TObjectNode> Children;
+class TObjectView {
+public:
+    explicit TObjectView(const char* at) : FAt(at) {}
+    const char* End() const { return FAt + U32At(FAt); }
+    int Line() const { return static_cast<int>(U32At(FAt + 4)); }
+    std::string_view Name() const { return StrAt(FAt + 8); }
+    std::string_view ClassName() const { return StrAt(ClassAt()); }
+    TPropList Props() const
+    {
+        const char* count = AfterStr(ClassAt());
+        return {count + 4, U32At(count)};
+    }
+    // The child blocks, each followed by the next.
+    std::uint32_t ChildCount() const { return U32At(Props().End()); }
+    const char* FirstChild() const { return Props().End() + 4; }
+
+private:
+    const char* ClassAt() const { return AfterStr(FAt + 8); }
+    const char* FAt;
 };
 
 class TParser {
 public:
-    explicit TParser(const std::string& text) : FLex(text) { FLex.Next(); }
-
-    TObjectNode ParseDescription()
+    explicit TParser(const std::string& text) : FLex(text)
     {
-        TObjectNode root = ParseObject(0);
+        // No more bytes than the text, most often: the buffer grows seldom.
+        FOut.reserve(text.size());
+        FLex.Next();
+    }
+
+    std::string ParseDescription()
+    {
+        ParseObject(0);
         if (FLex.Kind() != TFormToken::Eof)
             Fail("End of text expected");
-        return root;
+        return std::move(FOut);
     }
 
 private:
@@ -84,13 +190,12 @@ private:
         FLex.Next();
     }
 
-    std::string Ident()
+    // The current token's identifier, which the caller moves past.
+    const std::string& Ident()
     {
         if (FLex.Kind() != TFormToken::Ident)
             Fail("Identifier expected");
-        std::string name = FLex.Text();
-        FLex.Next();
-        return name;
+        return FLex.Text();
     }
 
     std::int64_t Integer()
@@ -102,147 +207,218 @@ private:
         return value;
     }
 
-    TObjectNode ParseObject(int depth)
+    void Put32(std::uint32_t value) { FOut.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    void PutStr(std::string_view text)
+    {
+        if (text.size() > UINT32_MAX)
+            Fail("Description too large");
+        Put32(static_cast<std::uint32_t>(text.size()));
+        FOut.append(text);
+    }
+    // A place for a count or a size that is known only later.
+    std::size_t Hold32()
+    {
+        FOut.append(4, '\0');
+        return FOut.size() - 4;
+    }
+    void Fill32(std::size_t at, std::size_t value)
+    {
+        if (value > UINT32_MAX)
+            Fail("Description too large");
+        const auto v = static_cast<std::uint32_t>(value);
+        std::memcpy(FOut.data() + at, &v, sizeof v);
+    }
+
+    void ParseObject(int depth)
     {
         Deeper(depth);
         if (!FLex.IsIdent("object"))
             Fail("'object' expected");
-        TObjectNode node;
-        // A block sets a dozen properties or so: room for them from the start, so
-        // that they are not moved as the list grows.
-        node.Props.reserve(16);
-        node.Line = FLex.Line();
+        const std::size_t size = Hold32();
+        Put32(static_cast<std::uint32_t>(FLex.Line()));
         FLex.Next();
         std::string first = Ident();
+        FLex.Next();
         if (FLex.IsSymbol(':')) {
             FLex.Next();
-            node.Name = first;
-            node.ClassName = Ident();
+            PutStr(first);
+            PutStr(Ident());
+            FLex.Next();
         } else {
-            node.ClassName = first;
+            PutStr({});
+            PutStr(first);
         }
-        while (!FLex.IsIdent("end") && !FLex.IsIdent("object"))
-            node.Props.push_back(ParseProperty(depth));
-        while (FLex.IsIdent("object"))
-            node.Children.push_back(ParseObject(depth + 1));
+        const std::size_t props = Hold32();
+        std::size_t count = 0;
+        for (; !FLex.IsIdent("end") && !FLex.IsIdent("object"); ++count)
+            ParseProperty(depth);
+        Fill32(props, count);
+        const std::size_t children = Hold32();
+        for (count = 0; FLex.IsIdent("object"); ++count)
+            ParseObject(depth + 1);
+        Fill32(children, count);
         if (!FLex.IsIdent("end"))
             Fail("'end' expected");
         FLex.Next();
-        return node;
+        Fill32(size, FOut.size() - size);
     }
 
-    TPropNode ParseProperty(int depth)
+    void ParseProperty(int depth)
     {
-        TPropNode prop;
-        prop.Line = FLex.Line();
+        Put32(static_cast<std::uint32_t>(FLex.Line()));
         if (FLex.Kind() == TFormToken::Eof)
             Fail("'end' expected");
-        prop.Path = Ident();
+        FPath = Ident();
+        FLex.Next();
         while (FLex.IsSymbol('.')) {
             FLex.Next();
-            prop.Path += '.';
-            prop.Path += Ident();
+            FPath += '.';
+            FPath += Ident();
+            FLex.Next();
         }
+        PutStr(FPath);
         Expect('=');
-        prop.Value = ParseValue(depth + 1);
-        return prop;
+        ParseValue(depth + 1);
     }
 
-    TValueNode ParseValue(int depth)
+    void ParseValue(int depth)
     {
         Deeper(depth);
-        TValueNode v;
-        v.Line = FLex.Line();
+        const int line = FLex.Line();
+        const auto begin = [&](TValueKind kind) {
+            FOut.push_back(static_cast<char>(kind));
+            Put32(static_cast<std::uint32_t>(line));
+            return Hold32();
+        };
+        const auto finish = [&](std::size_t size) {
+            Fill32(size, FOut.size() - size - 4);
+        };
         switch (FLex.Kind()) {
-        case TFormToken::Integer:
-            v.Kind = TValueNode::Integer;
-            v.Int = FLex.Integer();
+        case TFormToken::Integer: {
+            const std::size_t size = begin(TValueKind::Integer);
+            const std::int64_t value = FLex.Integer();
+            FOut.append(reinterpret_cast<const char*>(&value), sizeof value);
+            finish(size);
             FLex.Next();
-            return v;
-        case TFormToken::Float:
-            v.Kind = TValueNode::Float;
-            v.Real = FLex.Float();
+            return;
+        }
+        case TFormToken::Float: {
+            const std::size_t size = begin(TValueKind::Float);
+            const double value = FLex.Float();
+            FOut.append(reinterpret_cast<const char*>(&value), sizeof value);
+            finish(size);
             FLex.Next();
-            return v;
-        case TFormToken::String:
-            v.Kind = TValueNode::String;
-            v.Text = FLex.Text();
+            return;
+        }
+        case TFormToken::String: {
+            const std::size_t size = begin(TValueKind::String);
+            FOut.append(FLex.Text());
             FLex.Next();
             // Pieces of one string joined across lines: 'abc' + 'def'
             while (FLex.IsSymbol('+')) {
                 FLex.Next();
                 if (FLex.Kind() != TFormToken::String)
                     Fail("String expected");
-                v.Text += FLex.Text();
+                FOut.append(FLex.Text());
                 FLex.Next();
             }
-            return v;
-        case TFormToken::Ident:
-            v.Kind = TValueNode::Ident;
-            v.Text = FLex.Text();
+            finish(size);
+            return;
+        }
+        case TFormToken::Ident: {
+            const std::size_t size = begin(TValueKind::Ident);
+            FOut.append(FLex.Text());
+            finish(size);
             FLex.Next();
-            return v;
+            return;
+        }
         case TFormToken::Symbol:
             break;
         case TFormToken::Eof:
             Fail("Value expected");
         }
         switch (FLex.Symbol()) {
-        case '[':
-            v.Kind = TValueNode::Set;
+        case '[': {
+            const std::size_t size = begin(TValueKind::Set);
+            const std::size_t count = Hold32();
+            std::size_t n = 0;
             FLex.Next();
             if (!FLex.IsSymbol(']')) {
-                v.Names.push_back(Ident());
+                PutStr(Ident());
+                FLex.Next();
+                ++n;
                 while (FLex.IsSymbol(',')) {
                     FLex.Next();
-                    v.Names.push_back(Ident());
+                    PutStr(Ident());
+                    FLex.Next();
+                    ++n;
                 }
             }
             Expect(']');
-            return v;
-        case '(':
-            v.Kind = TValueNode::List;
+            Fill32(count, n);
+            finish(size);
+            return;
+        }
+        case '(': {
+            const std::size_t size = begin(TValueKind::List);
+            const std::size_t count = Hold32();
+            std::size_t n = 0;
             FLex.Next();
-            while (!FLex.IsSymbol(')')) {
+            for (; !FLex.IsSymbol(')'); ++n) {
                 if (FLex.Kind() == TFormToken::Eof)
                     Fail("')' expected");
-                v.Values.push_back(ParseValue(depth + 1));
+                ParseValue(depth + 1);
             }
             FLex.Next();
-            return v;
-        case '{':
-            v.Kind = TValueNode::Binary;
-            v.Text = FLex.ReadBinary();
-            return v;
-        case '<':
-            v.Kind = TValueNode::Collection;
+            Fill32(count, n);
+            finish(size);
+            return;
+        }
+        case '{': {
+            const std::size_t size = begin(TValueKind::Binary);
+            FLex.ReadBinary(FOut);
+            finish(size);
+            return;
+        }
+        case '<': {
+            const std::size_t size = begin(TValueKind::Collection);
+            const std::size_t count = Hold32();
+            std::size_t n = 0;
             FLex.Next();
-            while (!FLex.IsSymbol('>')) {
+            for (; !FLex.IsSymbol('>'); ++n) {
                 if (!FLex.IsIdent("item"))
                     Fail("'item' expected");
                 FLex.Next();
-                TItemNode item;
+                std::int32_t ownIndex = -1;
                 if (FLex.IsSymbol('[')) {
                     FLex.Next();
                     std::int64_t index = Integer();
                     if (index < 0 || index > INT32_MAX)
                         Fail("Invalid item index");
-                    item.OwnIndex = static_cast<int>(index);
+                    ownIndex = static_cast<std::int32_t>(index);
                     Expect(']');
                 }
-                while (!FLex.IsIdent("end"))
-                    item.Props.push_back(ParseProperty(depth + 1));
+                Put32(static_cast<std::uint32_t>(ownIndex));
+                const std::size_t props = Hold32();
+                std::size_t m = 0;
+                for (; !FLex.IsIdent("end"); ++m)
+                    ParseProperty(depth + 1);
+                Fill32(props, m);
                 FLex.Next();
-                v.Items.push_back(std::move(item));
             }
             FLex.Next();
-            return v;
+            Fill32(count, n);
+            finish(size);
+            return;
+        }
         default:
             Fail("Value expected");
         }
     }
 
     TFormLexer FLex;
+    std::string FOut;
+    std::string FPath; // one property's path as it is read
 };
 
 // One step from a component to the object a pending reference belongs to: a
@@ -306,10 +482,11 @@ public:
     // A stored piece may set only these top-level properties, and never an event.
     void LimitTo(const std::vector<std::string>* properties) { FOnly = properties; }
 
-    static void CheckClass(const TObjectNode& node, TComponent* component)
+    static void CheckClass(TObjectView node, TComponent* component)
     {
-        if (!component->InheritsFrom(node.ClassName))
-            throw EReadError(node.Line, "Class " + node.ClassName + " does not match " + component->ClassName());
+        const std::string className(node.ClassName());
+        if (!component->InheritsFrom(className))
+            throw EReadError(node.Line(), "Class " + className + " does not match " + component->ClassName());
     }
 
     // Marks a component as being read; it gets its Loaded at the end.
@@ -320,19 +497,22 @@ public:
     }
 
     // Reads `node` into `component` (already begun): its properties, then its child blocks.
-    void ReadInto(const TObjectNode& node, TComponent* component)
+    void ReadInto(TObjectView node, TComponent* component)
     {
         // Each property leaves the steps as it found them: one list serves them all.
         std::vector<TStep> steps;
-        for (const TPropNode& prop : node.Props) {
+        for (const TPropView prop : node.Props()) {
             if (FOnly && !Allowed(prop))
                 continue;
             ApplyProperty(component, component, steps, prop);
         }
         if (FOnly)
             return;
-        for (const TObjectNode& child : node.Children)
-            ReadChild(child, component);
+        const char* child = node.FirstChild();
+        for (std::uint32_t i = 0; i < node.ChildCount(); ++i) {
+            ReadChild(TObjectView(child), component);
+            child = TObjectView(child).End();
+        }
     }
 
     // The loading protocol's end: marks cleared, Loaded in reading order.
@@ -364,46 +544,49 @@ public:
     }
 
 private:
-    bool Allowed(const TPropNode& prop) const
+    bool Allowed(TPropView prop) const
     {
+        const std::string_view path = prop.Path();
         return std::any_of(FOnly->begin(), FOnly->end(), [&](const std::string& name) {
-            return SameText(name, std::string_view(prop.Path).substr(0, prop.Path.find('.')));
+            return SameText(name, path.substr(0, path.find('.')));
         });
     }
 
-    void ReadChild(const TObjectNode& node, TComponent* parent)
+    void ReadChild(TObjectView node, TComponent* parent)
     {
+        const std::string name(node.Name());
         // Created components belong to the root; without one they would belong to no one.
         if (!FRoot)
-            throw EReadError(node.Line, "No root to own " + node.Name);
-        TComponent* child = FRoot->FindComponent(node.Name);
+            throw EReadError(node.Line(), "No root to own " + name);
+        TComponent* child = FRoot->FindComponent(name);
         try {
             if (!child)
-                child = Create(node);
+                child = Create(node, name);
             CheckClass(node, child);
             // A block naming a component read already would make it its own parent.
             if (std::find(FLoaded.begin(), FLoaded.end(), child) != FLoaded.end())
-                throw EReadError(node.Line, "Component " + node.Name + " is read twice");
+                throw EReadError(node.Line(), "Component " + name + " is read twice");
             Begin(child);
             child->SetParentComponent(parent);
         } catch (const EReadError&) {
             throw;
         } catch (const Exception& e) {
-            throw EReadError(node.Line, e.Message());
+            throw EReadError(node.Line(), e.Message());
         }
         ReadInto(node, child);
     }
 
-    TComponent* Create(const TObjectNode& node)
+    TComponent* Create(TObjectView node, const std::string& name)
     {
-        const TClassInfo* info = GetClass(node.ClassName);
+        const std::string className(node.ClassName());
+        const TClassInfo* info = GetClass(className);
         if (!info)
-            throw EReadError(node.Line, "Class " + node.ClassName + " not found");
+            throw EReadError(node.Line(), "Class " + className + " not found");
         if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
-            throw EReadError(node.Line, "Class " + node.ClassName + " is no component class");
+            throw EReadError(node.Line(), "Class " + className + " is no component class");
         auto* child = static_cast<TComponent*>(info->Factory()(FRoot));
         try {
-            child->SetName(node.Name);
+            child->SetName(name);
         } catch (...) {
             delete child;
             throw;
@@ -411,9 +594,9 @@ private:
         return child;
     }
 
-    [[noreturn]] static void Missing(const TPropNode& prop)
+    [[noreturn]] static void Missing(TPropView prop)
     {
-        throw EReadError(prop.Line, "Property " + prop.Path + " does not exist");
+        throw EReadError(prop.Line(), std::string("Property ").append(prop.Path()).append(" does not exist"));
     }
 
     [[noreturn]] static void Unfit(int line, std::string_view name)
@@ -421,11 +604,11 @@ private:
         throw EReadError(line, std::string("Invalid value for property ").append(name));
     }
 
-    void ApplyProperty(TComponent* component, TPersistent* object, std::vector<TStep>& steps, const TPropNode& prop)
+    void ApplyProperty(TComponent* component, TPersistent* object, std::vector<TStep>& steps, TPropView prop)
     {
         const std::size_t depth = steps.size();
         try {
-            std::string_view name = prop.Path;
+            std::string_view name = prop.Path();
             for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.')) {
                 const TPropInfo* info = object->ClassType().FindProperty(name.substr(0, dot));
                 if (!info || info->Kind != TTypeKind::tkClass)
@@ -437,7 +620,7 @@ private:
                 name.remove_prefix(dot + 1);
             }
             if (const TPropInfo* info = object->ClassType().FindProperty(name))
-                SetValue(component, object, steps, *info, prop.Value);
+                SetValue(component, object, steps, *info, prop.Value());
             else
                 SetDefined(object, prop, name);
         } catch (const EReadError&) {
@@ -445,46 +628,50 @@ private:
             throw;
         } catch (const Exception& e) {
             steps.resize(depth);
-            throw EReadError(prop.Line, e.Message());
+            throw EReadError(prop.Line(), e.Message());
         }
         steps.resize(depth);
     }
 
-    void SetDefined(TPersistent* object, const TPropNode& prop, std::string_view name)
+    void SetDefined(TPersistent* object, TPropView prop, std::string_view name)
     {
         TDefinedLookup lookup(name);
         object->DefineProperties(lookup);
         if (!lookup.Found())
             Missing(prop);
-        const TValueNode& v = prop.Value;
+        const TValueView v = prop.Value();
         if (lookup.ReadStrings) {
-            if (v.Kind != TValueNode::List)
-                Unfit(prop.Line, name);
+            if (v.Kind() != TValueKind::List)
+                Unfit(prop.Line(), name);
             std::vector<std::string> lines;
-            for (const TValueNode& item : v.Values) {
-                if (item.Kind != TValueNode::String)
-                    Unfit(item.Line, name);
-                lines.push_back(item.Text);
+            lines.reserve(v.Count());
+            const char* at = v.First();
+            for (std::uint32_t i = 0; i < v.Count(); ++i) {
+                const TValueView item(at);
+                if (item.Kind() != TValueKind::String)
+                    Unfit(item.Line(), name);
+                lines.emplace_back(item.Text());
+                at = item.End();
             }
             lookup.ReadStrings(lines);
         } else {
-            if (v.Kind != TValueNode::Binary)
-                Unfit(prop.Line, name);
-            lookup.ReadBinary(v.Text);
+            if (v.Kind() != TValueKind::Binary)
+                Unfit(prop.Line(), name);
+            lookup.ReadBinary(std::string(v.Text()));
         }
     }
 
     void SetValue(TComponent* component, TPersistent* object, std::vector<TStep>& steps, const TPropInfo& info,
-                  const TValueNode& v)
+                  TValueView v)
     {
-        const int line = v.Line;
+        const int line = v.Line();
         switch (info.Kind) {
         case TTypeKind::tkInteger: {
             std::int64_t value = 0;
-            if (v.Kind == TValueNode::Integer) {
-                value = v.Int;
-            } else if (v.Kind == TValueNode::Ident) {
-                auto ident = IdentToInt(info, v.Text);
+            if (v.Kind() == TValueKind::Integer) {
+                value = v.Int();
+            } else if (v.Kind() == TValueKind::Ident) {
+                auto ident = IdentToInt(info, std::string(v.Text()));
                 if (!ident)
                     Unfit(line, info.Name);
                 value = *ident;
@@ -495,23 +682,24 @@ private:
             return;
         }
         case TTypeKind::tkChar:
-            if (v.Kind != TValueNode::String || v.Text.size() != 1)
+            if (v.Kind() != TValueKind::String || v.Text().size() != 1)
                 Unfit(line, info.Name);
-            SetOrdProp(object, info, static_cast<unsigned char>(v.Text[0]));
+            SetOrdProp(object, info, static_cast<unsigned char>(v.Text()[0]));
             return;
         case TTypeKind::tkEnumeration: {
-            std::int64_t value = v.Kind == TValueNode::Ident ? GetEnumValue(info, v.Text) : -1;
+            std::int64_t value = v.Kind() == TValueKind::Ident ? GetEnumValue(info, std::string(v.Text())) : -1;
             if (value < 0)
                 Unfit(line, info.Name);
             SetOrdProp(object, info, value);
             return;
         }
         case TTypeKind::tkSet: {
-            if (v.Kind != TValueNode::Set)
+            if (v.Kind() != TValueKind::Set)
                 Unfit(line, info.Name);
             std::uint64_t bits = 0;
-            for (const std::string& name : v.Names) {
-                std::int64_t member = GetEnumValue(info, name);
+            const char* at = v.First();
+            for (std::uint32_t i = 0; i < v.Count(); ++i, at = AfterStr(at)) {
+                std::int64_t member = GetEnumValue(info, std::string(StrAt(at)));
                 if (member < 0 || member >= 64)
                     Unfit(line, info.Name);
                 bits |= std::uint64_t{1} << member;
@@ -520,65 +708,69 @@ private:
             return;
         }
         case TTypeKind::tkFloat:
-            if (v.Kind == TValueNode::Float)
-                SetFloatProp(object, info, v.Real);
-            else if (v.Kind == TValueNode::Integer)
-                SetFloatProp(object, info, static_cast<double>(v.Int));
+            if (v.Kind() == TValueKind::Float)
+                SetFloatProp(object, info, v.Real());
+            else if (v.Kind() == TValueKind::Integer)
+                SetFloatProp(object, info, static_cast<double>(v.Int()));
             else
                 Unfit(line, info.Name);
             return;
         case TTypeKind::tkString:
-            if (v.Kind != TValueNode::String)
+            if (v.Kind() != TValueKind::String)
                 Unfit(line, info.Name);
-            SetStrProp(object, info, v.Text);
+            SetStrProp(object, info, std::string(v.Text()));
             return;
         case TTypeKind::tkClass: {
             TPersistent* held = GetObjectProp(object, info);
             auto* collection = dynamic_cast<TCollection*>(held);
-            if (!collection || v.Kind != TValueNode::Collection)
+            if (!collection || v.Kind() != TValueKind::Collection)
                 Unfit(line, info.Name);
             // An empty collection leaves the items as they are.
-            if (v.Items.empty())
+            if (v.Count() == 0)
                 return;
             steps.push_back({info.Name, -1});
             DropFixupsUnder(component, steps);
             collection->Clear();
-            for (std::size_t i = 0; i < v.Items.size(); ++i) {
+            const char* at = v.First();
+            for (std::uint32_t i = 0; i < v.Count(); ++i) {
                 TCollectionItem* item = collection->Add();
-                item->SetOwnIndex(v.Items[i].OwnIndex);
+                item->SetOwnIndex(static_cast<std::int32_t>(U32At(at)));
                 steps.push_back({"", static_cast<int>(i)});
-                for (const TPropNode& prop : v.Items[i].Props)
+                const TPropList props(at + 8, U32At(at + 4));
+                for (const TPropView prop : props)
                     ApplyProperty(component, item, steps, prop);
+                at = props.End();
                 steps.pop_back();
             }
             steps.pop_back();
             return;
         }
         case TTypeKind::tkComponent:
-            if (v.Kind != TValueNode::Ident)
+            if (v.Kind() != TValueKind::Ident)
                 Unfit(line, info.Name);
-            if (SameText(v.Text, "nil")) {
+            if (SameText(v.Text(), "nil")) {
                 SetObjectProp(object, info, nullptr);
                 return;
             }
             // References are resolved once every component of the text exists.
-            FFixups.push_back({component, steps, info.Name, v.Text, line});
+            FFixups.push_back({component, steps, info.Name, std::string(v.Text()), line});
             return;
         case TTypeKind::tkMethod: {
             // A settings file is data: whatever it says, it never binds a handler.
             if (FOnly)
                 return;
-            if (v.Kind != TValueNode::Ident)
+            if (v.Kind() != TValueKind::Ident)
                 Unfit(line, info.Name);
-            if (SameText(v.Text, "nil")) {
+            if (SameText(v.Text(), "nil")) {
                 SetMethodProp(object, info, TMethodData{}, info.Signature);
                 return;
             }
-            const TPublishedMethod* method = FRoot ? FRoot->ClassType().FindMethod(v.Text) : nullptr;
+            const std::string name(v.Text());
+            const TPublishedMethod* method = FRoot ? FRoot->ClassType().FindMethod(name) : nullptr;
             if (!method)
-                throw EReadError(line, "Method " + v.Text + " not found");
+                throw EReadError(line, "Method " + name + " not found");
             if (method->Signature != info.Signature)
-                throw EReadError(line, "Method " + v.Text + " does not fit event " + info.Name);
+                throw EReadError(line, "Method " + name + " does not fit event " + info.Name);
             SetMethodProp(object, info, TMethodData{method->ObjectOf(FRoot), method->Code}, method->Signature);
             return;
         }
@@ -656,16 +848,17 @@ void Read(const std::string& text, TComponent* component, TComponent* root, bool
           const std::vector<std::string>* onlyProperties = nullptr)
 {
     TReadGuard guard;
-    TObjectNode node = TParser(text).ParseDescription();
+    const std::string parsed = TParser(text).ParseDescription();
+    const TObjectView node(parsed.data());
     TFormReader reader(root);
     reader.LimitTo(onlyProperties);
     try {
         TFormReader::CheckClass(node, component);
-        if (takeName && !node.Name.empty()) {
+        if (takeName && !node.Name().empty()) {
             try {
-                component->SetName(node.Name);
+                component->SetName(std::string(node.Name()));
             } catch (const Exception& e) {
-                throw EReadError(node.Line, e.Message());
+                throw EReadError(node.Line(), e.Message());
             }
         }
         reader.Begin(component);
@@ -701,13 +894,14 @@ TComponent* CreateComponentFromText(const std::string& text, TComponent* owner)
     std::string className;
     {
         TReadGuard guard;
-        TObjectNode node = TParser(text).ParseDescription();
-        className = node.ClassName;
+        const std::string parsed = TParser(text).ParseDescription();
+        const TObjectView node(parsed.data());
+        className = node.ClassName();
         const TClassInfo* info = GetClass(className);
         if (!info)
-            throw EReadError(node.Line, "Class " + className + " not found");
+            throw EReadError(node.Line(), "Class " + className + " not found");
         if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
-            throw EReadError(node.Line, "Class " + className + " is no component class");
+            throw EReadError(node.Line(), "Class " + className + " is no component class");
         className = info->Name();
     }
     auto* component = static_cast<TComponent*>(FindClass(className).Factory()(owner));

@@ -207,9 +207,8 @@ void TFormLexer::ReadNumber()
     FValue = digits;
 }
 
-std::string TFormLexer::ReadBinary()
+void TFormLexer::ReadBinary(std::string& bytes)
 {
-    std::string bytes;
     int high = -1;
     for (;;) {
         SkipBlanks();
@@ -231,5 +230,4 @@ std::string TFormLexer::ReadBinary()
     if (high >= 0)
         throw EReadError(FLine, "Invalid binary value");
     Next();
-    return bytes;
 }

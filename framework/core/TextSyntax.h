@@ -41,8 +41,9 @@ public:
     bool IsIdent(const char* word) const; // without regard to case
 
     // With the current token "{", reads hex digits (blanks and line ends between
-    // them allowed) up to "}" and returns the bytes; the next token follows "}".
-    std::string ReadBinary();
+    // them allowed) up to "}" and appends the bytes to `bytes`; the next token
+    // follows "}".
+    void ReadBinary(std::string& bytes);
 
 private:
     void SkipBlanks();
