@@ -353,7 +353,9 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         {
             const TTagArgSet lineArgs = host.LineArgs();
             const bool usesPath = (lineArgs & PathArgs) != 0;
-            // The readers end here, before the run closes its files or views the list.
+            // The readers end here, before the run closes its files or views the list,
+            // but after the list is put in its place: the disk is waited for while
+            // their threads end.
             const int jobs = options.Jobs > 0 ? options.Jobs : DefaultJobs();
             const int readers = jobs > 1 ? jobs : 0;
             // Version 1 tags are too small to take any of it.
@@ -453,12 +455,12 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 if (!read)
                     item->Opened.File.Close();
             }
+            writer.Flush();
+            outputFile.Finish();
         }
 
         folder.Close();
         playlist.Close();
-        writer.Flush();
-        outputFile.Finish();
 
         host.SetStatusText(std::string(DoneStatusText));
         result.Completed = true;
