@@ -167,33 +167,35 @@ TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCo
 {
     const std::string name = Path("list.txt");
     const struct {
+        const char* Old;
+        const char* New;
         bool Ahead;
         char Fail;
         bool Committed;
-        const char* Text;
         const char* Made;
     } cases[] = {
-        {true, 0, true, "new", "atf"},
-        {false, 0, true, "new", "tf"},
-        {true, 'a', false, "old", "a"},
-        {true, 't', false, "old", "at"},
+        {"old", "new", true, 0, true, "atf"},  {"old", "new", false, 0, true, "tf"},
+        {"old", "new", true, 'a', false, "a"}, {"old", "new", true, 't', false, "at"},
+        {"", "", true, 0, true, ""}, // empty over empty: no flush, not even ahead
+        {"", "new", true, 0, true, "tf"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Made);
-        Put(name, "old");
+        SCOPED_TRACE(testing::Message() << c.Old << " > " << c.New << ": " << c.Made);
+        Put(name, c.Old);
         Flushes.clear();
         FailFlush = c.Fail;
         TAtomicFile file;
         ASSERT_EQ(file.Open(name, TReplaceKeeps::Everything), TAtomicOpen::Opened);
         if (c.Ahead)
             file.FlushNameAhead();
-        ASSERT_TRUE(file.Write("new"));
+        ASSERT_TRUE(*c.New == '\0' || file.Write(c.New));
         EXPECT_EQ(file.Commit(), c.Committed);
         EXPECT_EQ(file.Error(), c.Committed ? 0 : EIO);
-        EXPECT_EQ(Slurp(name), c.Text);
+        EXPECT_EQ(Slurp(name), c.Committed ? c.New : c.Old);
         EXPECT_EQ(Names(), std::set<std::string>{"list.txt"});
         EXPECT_EQ(Flushes, c.Made);
     }
+    Put(name, "old");
     TAtomicFile abandoned;
     ASSERT_EQ(abandoned.Open(name), TAtomicOpen::Opened);
     abandoned.FlushNameAhead();

@@ -333,6 +333,7 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         }
     }
     FTarget = target;
+    FOverEmpty = exists && old.st_size == 0;
     if (!swept)
         FSweepFolder = folder;
     return TAtomicOpen::Opened;
@@ -340,7 +341,9 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
 
 void TAtomicFile::FlushNameAhead() noexcept
 {
-    if (!FFile.Valid() || FNameFlush.joinable())
+    // Over an empty file an empty text is replaced with no flush at all
+    // (CommitFlushes), which a flush made ahead would spend for nothing.
+    if (!FFile.Valid() || FNameFlush.joinable() || FOverEmpty)
         return;
     // A fresh file's first flush also writes the folder entry that names it (ext4 does
     // so for a new name); made while the text is still being made, it leaves the

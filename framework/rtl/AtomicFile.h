@@ -100,8 +100,8 @@ public:
     // that Commit() waits only for the text and the rename, and sweeps the folder
     // there too; worth it where the text takes a while to write (the output list), not
     // for a whole text written at once.
-    // Commit() and Abandon() wait for it; its failure fails the commit. Without a thread
-    // to spare it does nothing.
+    // Commit() and Abandon() wait for it; its failure fails the commit. Over an empty
+    // file, or without a thread to spare, it does nothing.
     void FlushNameAhead() noexcept;
 
     // Writes all bytes; false (errno in Error()) on a failed or empty write.
@@ -123,6 +123,7 @@ private:
     std::string FSweepFolder; // whose orphaned temporary files are still to be removed
     int FLiveSlot = -1;       // where a signal handler finds FTemporary
     int FError = 0;
+    bool FOverEmpty = false; // the target is an empty file
     std::thread FNameFlush;
     int FNameFlushError = 0; // written by FNameFlush, read once it is joined
 };
