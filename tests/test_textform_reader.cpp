@@ -130,12 +130,13 @@ TEST_F(Reader, FloatsReadBackExactly)
 
 TEST_F(Reader, AcceptsAnyBlanksBetweenSymbols)
 {
-    TSampleControl* c = ReadControl("Text='abc'+\n#39  Width=5 Options=[ soFirst ,soThird] Glyph.Data= {\n 0A\n1b }\n"
-                                    "Lines.Strings=('x'\n'y')Items=<item Caption='i'end item end>Ratio=2");
+    TSampleControl* c =
+        ReadControl("Text='abc'+\n#39  Width=5 Options=[ soFirst ,soThird] Glyph.Data= {\n 0A\n1b C\n3 }\n"
+                    "Lines.Strings=('x'\n'y')Items=<item Caption='i'end item end>Ratio=2");
     EXPECT_EQ(c->Text(), "abc'");
     EXPECT_EQ(c->Width(), 5);
     EXPECT_EQ(c->Options(), (TSampleOptions{soFirst, soThird}));
-    EXPECT_EQ(c->Glyph()->Data(), "\x0a\x1b");
+    EXPECT_EQ(c->Glyph()->Data(), "\x0a\x1b\xc3"); // a byte's digits on two lines too
     EXPECT_EQ(c->Lines()->ToVector(), (std::vector<std::string>{"x", "y"}));
     EXPECT_EQ(c->Items()->Count(), 2);
     EXPECT_EQ(c->Ratio(), 2.0);

@@ -191,7 +191,7 @@ private:
     }
 
     // The current token's identifier, which the caller moves past.
-    const std::string& Ident()
+    std::string_view Ident()
     {
         if (FLex.Kind() != TFormToken::Ident)
             Fail("Identifier expected");
@@ -237,7 +237,7 @@ private:
         const std::size_t size = Hold32();
         Put32(static_cast<std::uint32_t>(FLex.Line()));
         FLex.Next();
-        std::string first = Ident();
+        const std::string_view first = Ident(); // in the text: the next token leaves it
         FLex.Next();
         if (FLex.IsSymbol(':')) {
             FLex.Next();

@@ -75,7 +75,7 @@ std::string HexDigits(const std::string& bytes)
 
 bool TFormLexer::IsIdent(const char* word) const
 {
-    return FKind == TFormToken::Ident && SameText(FValue, word);
+    return FKind == TFormToken::Ident && SameText(FIdent, word);
 }
 
 void TFormLexer::SkipBlanks()
@@ -102,7 +102,7 @@ void TFormLexer::Next()
         while (FPos < FText.size() && (IsAlpha(FText[FPos]) || IsAsciiDigit(FText[FPos])))
             ++FPos;
         FKind = TFormToken::Ident;
-        FValue.assign(FText, start, FPos - start);
+        FIdent = std::string_view(FText).substr(start, FPos - start);
         return;
     }
     if (c == '\'' || c == '#') {
@@ -132,16 +132,21 @@ void TFormLexer::ReadString()
             for (;;) {
                 if (FPos >= FText.size() || FText[FPos] == '\r' || FText[FPos] == '\n')
                     throw EReadError(FLine, "Unterminated string");
-                char q = FText[FPos++];
-                if (q == '\'') {
-                    if (FPos < FText.size() && FText[FPos] == '\'') {
-                        FValue += '\'';
-                        ++FPos;
-                        continue;
-                    }
-                    break;
+                // The characters up to the next apostrophe or line end, at once.
+                const std::size_t run = FText.find_first_of("'\r\n", FPos);
+                if (run != FPos) {
+                    const std::size_t end = run == std::string::npos ? FText.size() : run;
+                    FValue.append(FText, FPos, end - FPos);
+                    FPos = end;
+                    continue;
                 }
-                FValue += q;
+                ++FPos;
+                if (FPos < FText.size() && FText[FPos] == '\'') {
+                    FValue += '\'';
+                    ++FPos;
+                    continue;
+                }
+                break;
             }
         } else if (c == '#') {
             ++FPos;
@@ -211,6 +216,15 @@ void TFormLexer::ReadBinary(std::string& bytes)
 {
     int high = -1;
     for (;;) {
+        // A line's pairs of digits, read without looking for blanks between them.
+        while (high < 0 && FPos + 1 < FText.size()) {
+            const int first = HexDigitValue(FText[FPos]);
+            const int second = HexDigitValue(FText[FPos + 1]);
+            if (first < 0 || second < 0)
+                break;
+            bytes += static_cast<char>((first << 4) | second);
+            FPos += 2;
+        }
         SkipBlanks();
         if (FPos >= FText.size())
             throw EReadError(FLine, "Unterminated binary value");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A string of at most this many characters stays on its property line; a longer one
 // goes on continuation lines covering this many characters each.
@@ -31,8 +32,9 @@ public:
     void Next();
     TFormToken Kind() const { return FKind; }
     char Symbol() const { return FSymbol; }
-    // Ident: its text; String: its value (pieces joined, #-codes decoded).
-    const std::string& Text() const { return FValue; }
+    // Ident: its text; String: its value (pieces joined, #-codes decoded). Valid
+    // until the next token.
+    std::string_view Text() const { return FKind == TFormToken::Ident ? FIdent : std::string_view(FValue); }
     std::int64_t Integer() const { return FInteger; }
     double Float() const { return FFloat; }
     int Line() const { return FTokenLine; }
@@ -57,6 +59,7 @@ private:
     TFormToken FKind = TFormToken::Eof;
     char FSymbol = 0;
     std::string FValue;
+    std::string_view FIdent; // in the text
     std::int64_t FInteger = 0;
     double FFloat = 0;
 };
