@@ -47,7 +47,7 @@ echo "== thread sanitizer build (build-tsan: the engine's threaded suites)"
 # model of descriptors is one table for the process, so the readers' own tables
 # (unshare) look like races on descriptor numbers: the interceptors' accesses are left
 # out, the program's own are all checked.
-tsan_suites=(test_readahead test_bytebudget test_listrun test_listrun_parallel test_id3v2)
+tsan_suites=(test_readahead test_bytebudget test_listrun test_listrun_parallel test_id3v2 test_atomicfile)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DPENDREL_TSAN=ON -DPENDREL_SANITIZE=OFF -DPENDREL_TESTS=ON \
   -DPENDREL_BENCH=OFF -DPENDREL_FUZZ=OFF >/dev/null
