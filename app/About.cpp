@@ -19,7 +19,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
 {
     // The box's own control classes, which its description names.
     RegisterClasses<TAutoURLLabel, TShadowLabel, TAboutBox>();
-    ReadDescription(FormText("About.form"));
+    ReadParsedDescription(ParsedFormText("About.form"));
     if (AboutBox == nullptr)
         AboutBox = this;
 }

@@ -125,7 +125,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     (void)MainFormRegistered;
     // The description names the property store; its unit must be part of the program.
     RegisterClasses<TAutoPropertiesStore>();
-    ReadDescription(FormText(DescriptionResource));
+    ReadParsedDescription(ParsedFormText(DescriptionResource));
     if (MainForm == nullptr)
         MainForm = this;
 }

@@ -92,6 +92,8 @@ pendrel_check_includes(pendrel_components components rtl core ini forms componen
 pendrel_check_includes(pendrel_app app rtl core ini forms formtexts components app)
 pendrel_check_includes(pendrel "" rtl core ini forms formtexts components app)
 pendrel_check_includes(pendrel_window "" rtl core ini forms qt formtexts components app)
+# The build's form packer parses the descriptions with the core's reader.
+pendrel_check_includes(pendrel_formpack "" rtl core)
 # The tag reader module is TagLib's side of a plain interface, and the compiled-in
 # resources are data: neither sees any of the program.
 pendrel_check_includes(pendrel_id3v2 "")

@@ -100,6 +100,21 @@ TEST_F(Reader, RoundTripOfEveryKindAndSpelling)
     EXPECT_TRUE(dynamic_cast<TDataModule*>(copy.FindComponent("Module")));
 }
 
+// What the build compiles in: the same description parsed ahead reads as its text does.
+TEST_F(Reader, ADescriptionParsedAheadReadsAsItsText)
+{
+    TSampleForm original(nullptr);
+    BuildFullTree(original);
+    const std::string text = WriteComponentText(&original);
+
+    TSampleForm copy(nullptr);
+    ReadRootParsed(ParseDescription(text), &copy);
+    EXPECT_EQ(WriteComponentText(&copy), text);
+    EXPECT_EQ(copy.Name(), "MainForm");
+
+    EXPECT_THROW(ParseDescription("object F: TSampleForm\n  Caption = 'a\nend\n"), EReadError);
+}
+
 TEST_F(Reader, FloatsReadBackExactly)
 {
     // Whole numbers past the integers' range, the extremes, and fractions with no

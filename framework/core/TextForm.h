@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A description that cannot be read: its message begins "Line <n>: ".
@@ -58,6 +59,13 @@ void ReadStoredComponentText(const std::string& text, TComponent* component, TCo
 // component the block they stand in. Component references are resolved once
 // everything is read; then every component read gets Loaded(), in reading order.
 void ReadRootText(const std::string& text, TComponent* root);
+
+// A description parsed once, ahead of its reads (the build parses the program's
+// own): the reader's layout of it, which the reader of the same build alone takes.
+// Text that does not parse raises EReadError as in ReadRootText.
+std::string ParseDescription(const std::string& text);
+// ReadRootText for a description that ParseDescription of this build made.
+void ReadRootParsed(std::string_view parsed, TComponent* root);
 
 // Creates the root named by the description's class through the class registry,
 // owned by `owner`, and reads the description into it.

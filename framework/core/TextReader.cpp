@@ -844,11 +844,10 @@ public:
     TReadGuard& operator=(const TReadGuard&) = delete;
 };
 
-void Read(const std::string& text, TComponent* component, TComponent* root, bool takeName,
-          const std::vector<std::string>* onlyProperties = nullptr)
+// Applies a parsed description; the caller holds a TReadGuard.
+void Apply(std::string_view parsed, TComponent* component, TComponent* root, bool takeName,
+           const std::vector<std::string>* onlyProperties = nullptr)
 {
-    TReadGuard guard;
-    const std::string parsed = TParser(text).ParseDescription();
     const TObjectView node(parsed.data());
     TFormReader reader(root);
     reader.LimitTo(onlyProperties);
@@ -871,7 +870,25 @@ void Read(const std::string& text, TComponent* component, TComponent* root, bool
     reader.Finish();
 }
 
+void Read(const std::string& text, TComponent* component, TComponent* root, bool takeName,
+          const std::vector<std::string>* onlyProperties = nullptr)
+{
+    TReadGuard guard;
+    Apply(TParser(text).ParseDescription(), component, root, takeName, onlyProperties);
+}
+
 } // namespace
+
+std::string ParseDescription(const std::string& text)
+{
+    return TParser(text).ParseDescription();
+}
+
+void ReadRootParsed(std::string_view parsed, TComponent* root)
+{
+    TReadGuard guard;
+    Apply(parsed, root, root, true);
+}
 
 void ReadComponentText(const std::string& text, TComponent* component, TComponent* root)
 {

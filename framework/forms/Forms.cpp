@@ -101,6 +101,13 @@ void TCustomForm::ReadDescription(const std::string& text)
     DoCreate();
 }
 
+void TCustomForm::ReadParsedDescription(std::string_view parsed)
+{
+    RegisterFrameworkClasses();
+    ReadRootParsed(parsed, this);
+    DoCreate();
+}
+
 void TCustomForm::DoCreate()
 {
     if (FOnCreate)

@@ -44,6 +44,8 @@ public:
     // Reads the text of a description into the form, then runs OnCreate: every
     // component has had its Loaded first.
     void ReadDescription(const std::string& text);
+    // The same for a description the build parsed ahead (core/TextForm.h).
+    void ReadParsedDescription(std::string_view parsed);
 
     // A form's bounds are its client area; the window frame is the desktop's.
     int ClientWidth() const { return Width(); }
