@@ -115,10 +115,16 @@ constexpr int MaxDefaultJobs = 32;
 // playlist file's first files, against its size, foretell a longer one: its readers
 // start then, while the run reads the first files itself.
 constexpr std::uint64_t DefaultReadsForReaders = 256;
+// Lines that name no file taken with the next one at most: a long run of comments
+// is handed over in pieces, not read through at once.
+constexpr std::uint32_t MaxLinesBefore = 64;
 
 // One playlist line and what reading its file gave. A reader closes the file
 // before it hands the item on: its descriptor means nothing to the run.
 struct TListedFile {
+    // Lines just before Line that name no file (an extended playlist's directives),
+    // taken with it: they cost the read-ahead's hand-over nothing of their own.
+    std::uint32_t LinesBefore = 0;
     std::string Line;
     TOpenedLine Opened;
     bool Tagged = false;
@@ -369,14 +375,25 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
             TReadAhead<TListedFile> ahead(
                 readers, static_cast<std::size_t>(readers) * ReadAheadPerJob,
                 [&reader, &first, &filled, &lineBytes, budget](TListedFile& item) {
-                    if (!reader.ReadLine(item.Line))
-                        return TFill::End;
-                    lineBytes += item.Line.size() + 1;
+                    item.LinesBefore = 0;
+                    for (;;) {
+                        if (!reader.ReadLine(item.Line)) {
+                            if (item.LinesBefore == 0)
+                                return TFill::End;
+                            // Those before the end: the last is a line of its own.
+                            --item.LinesBefore;
+                            item.Line.clear();
+                            break;
+                        }
+                        lineBytes += item.Line.size() + 1;
+                        if (first)
+                            StripByteOrderMark(item.Line);
+                        first = false;
+                        if (!NamesNoFile(item.Line) || item.LinesBefore + 1 == MaxLinesBefore)
+                            break;
+                        ++item.LinesBefore;
+                    }
                     item.Claim = TByteBudgetClaim(budget, filled++);
-                    if (first)
-                        StripByteOrderMark(item.Line);
-                    first = false;
-                    // An extended playlist's directives cost the readers nothing.
                     return NamesNoFile(item.Line) ? TFill::Pass : TFill::Read;
                 },
                 // Runs on several readers at once: what it uses is shared read-only or
@@ -431,6 +448,15 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                 const TReleaseLargeStorage release{*item, budget};
                 if (budget)
                     budget->SetTurn(item->Claim.Sequence());
+                // The lines taken with this one are lines of the playlist for the
+                // count and the gauge, and nothing more.
+                if (progress.GaugeShown()) {
+                    for (std::uint32_t i = 0; i < item->LinesBefore; ++i, ++index)
+                        progress.Progress(GaugePercent(index, count));
+                } else {
+                    index += item->LinesBefore;
+                }
+                result.LineCount += item->LinesBefore;
                 if (!read)
                     item->Opened = lines.Open(item->Line);
                 const TOpenedLine& opened = item->Opened;

@@ -312,6 +312,33 @@ TEST_F(ListRun, LinesEndedByLineFeedAloneAndCtrlZ)
     EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|b.mp3|" + Dir / "b.mp3" + "\r\n");
 }
 
+TEST_F(ListRun, LinesThatNameNoFileCountForTheGaugeAndTheLinesAroundThemAsBefore)
+{
+    // Directives in runs longer than one hand-over takes, between files, before a
+    // missing one and at the very end.
+    std::vector<std::string> lines = {"#EXTM3U"};
+    for (int i = 0; i < 150; ++i)
+        lines.push_back("#EXTINF:215,Artist - Title " + std::to_string(i));
+    lines.insert(lines.end(), {Tagged("a.mp3"), "", "#EXTINF:1,b", "missing.mp3", "#EXTINF:1,c", Tagged("c.mp3")});
+    for (int i = 0; i < 70; ++i)
+        lines.push_back("# the end");
+    WritePlaylist(Host.Input, lines);
+
+    const TListRunResult result = RunList(Host);
+
+    EXPECT_TRUE(result.Completed);
+    EXPECT_EQ(result.LineCount, static_cast<std::int64_t>(lines.size()));
+    EXPECT_EQ(Output(), "1|a.mp3|" + Dir / "a.mp3" + "\r\n2|c.mp3|" + Dir / "c.mp3" + "\r\n");
+    EXPECT_EQ(Host.Boxes, std::vector<std::string>{OpenFailed + "missing.mp3\""});
+    std::vector<int> gauge;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int percent = GaugePercent(static_cast<std::int64_t>(i), static_cast<std::int64_t>(lines.size()));
+        if (gauge.empty() || gauge.back() != percent)
+            gauge.push_back(percent);
+    }
+    EXPECT_EQ(Host.Progress, gauge);
+}
+
 TEST_F(ListRun, EmptyPlaylistGivesEmptyOutputAndIsViewed)
 {
     WriteFileBytes(Host.Input, "");
