@@ -242,7 +242,9 @@ BENCHMARK(TagTool)->Apply([](auto* b) {
 BENCHMARK(PendrelStart)->Apply([](auto* b) {
     WholeRuns(b, 12);
 });
-BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+// Enough pairs for a steady median: from 15, it moved by 0.1 between runs a minute
+// apart on a machine under load.
+BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 class TRatioReporter : public TFastestReporter {
 public:
