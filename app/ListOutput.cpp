@@ -34,11 +34,10 @@ bool TListOutput::Open(const std::string& name, const struct stat& playlist)
     FHeld = OpenExclusiveForWriting(name, &playlist, TOutputOpen::ExistingAsItIs);
     if (!FHeld.Valid() && errno != ENOENT)
         return false;
-    switch (FReplacement.Open(name, TReplaceKeeps::Everything)) {
+    // The run takes a while to write its lines: the name is on disk before they end.
+    switch (FReplacement.Open(name, TReplaceKeeps::Everything, TNameFlush::Ahead)) {
     case TAtomicOpen::Opened:
         FReplacing = true;
-        // The run takes a while to write its lines: the name is on disk before they end.
-        FReplacement.FlushNameAhead();
         return true;
     case TAtomicOpen::Refused:
         FHeld = TFileHandle();

@@ -185,9 +185,8 @@ TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCo
         Flushes.clear();
         FailFlush = c.Fail;
         TAtomicFile file;
-        ASSERT_EQ(file.Open(name, TReplaceKeeps::Everything), TAtomicOpen::Opened);
-        if (c.Ahead)
-            file.FlushNameAhead();
+        ASSERT_EQ(file.Open(name, TReplaceKeeps::Everything, c.Ahead ? TNameFlush::Ahead : TNameFlush::WithText),
+                  TAtomicOpen::Opened);
         ASSERT_TRUE(*c.New == '\0' || file.Write(c.New));
         EXPECT_EQ(file.Commit(), c.Committed);
         EXPECT_EQ(file.Error(), c.Committed ? 0 : EIO);
@@ -197,8 +196,7 @@ TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCo
     }
     Put(name, "old");
     TAtomicFile abandoned;
-    ASSERT_EQ(abandoned.Open(name), TAtomicOpen::Opened);
-    abandoned.FlushNameAhead();
+    ASSERT_EQ(abandoned.Open(name, TReplaceKeeps::WhatItCan, TNameFlush::Ahead), TAtomicOpen::Opened);
     ASSERT_TRUE(abandoned.Write("half"));
     abandoned.Abandon();
     EXPECT_EQ(Slurp(name), "old");
@@ -376,13 +374,13 @@ TEST_F(AtomicFileTest, RootFollowsOnlyLinksOfRootOrOfTheFoldersOwner)
     }
 }
 
-TEST_F(AtomicFileTest, AReplaceRemovesTheFoldersTemporaryFilesThatNoWriterHolds)
+TEST_F(AtomicFileTest, AnOpenRemovesTheFoldersTemporaryFilesThatNoWriterHolds)
 {
     const std::string orphan = Path(".b.BIN.pendrel.tmp999999.7");
     const std::string held = Path(".c.INI.pendrel.tmp999999.8");
     const std::set<std::string> strangers{".a.INI.tmp12.3", "b.BIN.pendrel.tmp1.2", ".d.pendrel.tmp1.x"};
     for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "swept by the flush ahead" : "swept by the commit");
+        SCOPED_TRACE(ahead ? "swept by the helper" : "swept by the open");
         Put(orphan, "half");
         Put(held, "half");
         for (const std::string& name : strangers)
@@ -391,10 +389,9 @@ TEST_F(AtomicFileTest, AReplaceRemovesTheFoldersTemporaryFilesThatNoWriterHolds)
         ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
         TAtomicFile first, second;
-        ASSERT_EQ(first.Open(Path("a.INI")), TAtomicOpen::Opened);
-        if (ahead)
-            first.FlushNameAhead();
-        ASSERT_EQ(second.Open(Path("a.INI")), TAtomicOpen::Opened);
+        const TNameFlush flush = ahead ? TNameFlush::Ahead : TNameFlush::WithText;
+        ASSERT_EQ(first.Open(Path("a.INI"), TReplaceKeeps::WhatItCan, flush), TAtomicOpen::Opened);
+        ASSERT_EQ(second.Open(Path("a.INI"), TReplaceKeeps::WhatItCan, flush), TAtomicOpen::Opened);
         ASSERT_TRUE(first.Write("1") && first.Commit());
         std::set<std::string> expected = strangers;
         expected.insert({"a.INI", ".c.INI.pendrel.tmp999999.8"});

@@ -244,7 +244,7 @@ TAtomicFile::~TAtomicFile()
     Abandon();
 }
 
-TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
+TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps, TNameFlush flush)
 {
     Abandon();
     FError = 0;
@@ -272,11 +272,16 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
     if (exists && strict && !CanKeepOwner(old))
         return TAtomicOpen::OwnerNotKept;
 
-    // The sweep of orphans waits for the commit, or for FlushNameAhead's helper, to be
-    // off the way of a writer that starts; only a folder that takes no new file has
-    // them removed at once, as they may be what fills it.
+    // Over an empty file an empty text is replaced with no flush at all
+    // (CommitFlushes), which a flush made ahead would spend for nothing.
+    const bool ahead = flush == TNameFlush::Ahead && !(exists && old.st_size == 0);
+    // A replace that flushes its name ahead sweeps the folder on the same helper, off
+    // the way of its writer's start; unless no new file fits in the folder, when the
+    // orphans may be what fills it.
     const std::string folder = FolderOf(target);
-    bool swept = false;
+    bool swept = !ahead;
+    if (swept)
+        RemoveOrphanedTemporaries(folder);
 
     static std::atomic<unsigned> counter{0};
     const std::string stem =
@@ -333,39 +338,37 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps)
         }
     }
     FTarget = target;
-    FOverEmpty = exists && old.st_size == 0;
-    if (!swept)
-        FSweepFolder = folder;
+    if (ahead)
+        StartNameFlush(swept ? std::string() : folder);
     return TAtomicOpen::Opened;
 }
 
-void TAtomicFile::FlushNameAhead() noexcept
+void TAtomicFile::StartNameFlush(const std::string& sweep) noexcept
 {
-    // Over an empty file an empty text is replaced with no flush at all
-    // (CommitFlushes), which a flush made ahead would spend for nothing.
-    if (!FFile.Valid() || FNameFlush.joinable() || FOverEmpty)
-        return;
     // A fresh file's first flush also writes the folder entry that names it (ext4 does
     // so for a new name); made while the text is still being made, it leaves the
     // commit's flush the text and the inode. The helper takes no signals: the
     // program's handlers run on its own threads.
     sigset_t all, previous;
     sigfillset(&all);
-    if (pthread_sigmask(SIG_SETMASK, &all, &previous) != 0)
-        return;
-    try {
-        FNameFlushError = 0;
-        FNameFlush = std::thread([this, fd = FFile.Fd(), folder = FSweepFolder] {
-            if (AtomicFileFlush(fd) != 0)
-                FNameFlushError = errno;
-            if (!folder.empty())
-                RemoveOrphanedTemporaries(folder);
-        });
-        FSweepFolder.clear();
-    } catch (...) {
-        // No thread: the commit's own flush writes the name as it always did.
+    bool started = false;
+    if (pthread_sigmask(SIG_SETMASK, &all, &previous) == 0) {
+        try {
+            FNameFlushError = 0;
+            FNameFlush = std::thread([this, fd = FFile.Fd(), sweep] {
+                if (AtomicFileFlush(fd) != 0)
+                    FNameFlushError = errno;
+                if (!sweep.empty())
+                    RemoveOrphanedTemporaries(sweep);
+            });
+            started = true;
+        } catch (...) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // No thread: the commit's own flush writes the name as it always did.
+    if (!started && !sweep.empty())
+        RemoveOrphanedTemporaries(sweep);
 }
 
 bool TAtomicFile::NameFlushed() noexcept
@@ -404,10 +407,6 @@ bool TAtomicFile::Commit()
         Abandon();
         return false;
     }
-    if (!FSweepFolder.empty()) {
-        RemoveOrphanedTemporaries(FSweepFolder);
-        FSweepFolder.clear();
-    }
     // The text must be on disk before the name points at it, or a crash could leave
     // the name on a file without its text and the old file gone. The lock is held
     // until the rename, so no sweep takes the file for an orphan.
@@ -441,7 +440,6 @@ void TAtomicFile::Abandon() noexcept
     if (!FTemporary.empty())
         unlink(FTemporary.c_str());
     FTemporary.clear();
-    FSweepFolder.clear();
     ForgetTemporary(FLiveSlot);
     if (FFile.Valid())
         close(FFile.Release());

@@ -14,9 +14,9 @@
 //   keep the group when a member of it).
 // - The temporary file sits beside the target (rename is atomic only within one file
 //   system), is named ".<target name>.pendrel.tmp<pid>.<n>" and is held with an
-//   exclusive flock for as long as it exists. Each replace also removes such files in
-//   that folder that it can lock, their writer being gone: before its commit, or in
-//   the background with FlushNameAhead().
+//   exclusive flock for as long as it exists. Each open first removes such files in
+//   that folder that it can lock (their writer is gone), or has its helper remove them
+//   with TNameFlush::Ahead.
 // - Hard links of the old file are cut off by the rename (they keep the old text).
 
 #include "rtl/FileRoutines.h"
@@ -44,6 +44,18 @@ enum class TReplaceKeeps {
     // Keep everything (the output list): Open reports HardLinked or OwnerNotKept
     // instead, and the caller writes in place.
     Everything,
+};
+
+// When the temporary file's name and inode go to disk.
+enum class TNameFlush {
+    // With the text, at the commit: for a text written at once (a settings file).
+    WithText,
+    // At once, on a helper thread, while the caller writes the text, so that Commit()
+    // waits only for the text and the rename; for a text that takes a while (the output
+    // list). The helper also sweeps the folder. Commit() and Abandon() wait for it, and
+    // its failure fails the commit. Over an empty file (an empty text then needs no
+    // flush at all), or without a thread to spare, the name goes with the text.
+    Ahead,
 };
 
 enum class TAtomicOpen {
@@ -85,9 +97,12 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    // Resolves links, checks the target and opens a new temporary file with the old
-    // file's mode, owner and group. On anything but Opened nothing is left on disk.
-    TAtomicOpen Open(const std::string& fileName, TReplaceKeeps keeps = TReplaceKeeps::WhatItCan);
+    // Resolves links, checks the target, removes orphaned temporary files of the
+    // folder (TNameFlush::Ahead: has its helper remove them) and opens a new temporary
+    // file with the old file's mode, owner and group. On anything but Opened nothing
+    // is left on disk.
+    TAtomicOpen Open(const std::string& fileName, TReplaceKeeps keeps = TReplaceKeeps::WhatItCan,
+                     TNameFlush flush = TNameFlush::WithText);
 
     // The temporary file's descriptor, valid between Open() and Commit()/Abandon().
     int Fd() const noexcept { return FFile.Fd(); }
@@ -95,14 +110,6 @@ public:
     const std::string& Target() const noexcept { return FTarget; }
     // errno of the last failure (0 when none).
     int Error() const noexcept { return FError; }
-
-    // Starts putting the temporary file's name and inode on disk in the background, so
-    // that Commit() waits only for the text and the rename, and sweeps the folder
-    // there too; worth it where the text takes a while to write (the output list), not
-    // for a whole text written at once.
-    // Commit() and Abandon() wait for it; its failure fails the commit. Over an empty
-    // file, or without a thread to spare, it does nothing.
-    void FlushNameAhead() noexcept;
 
     // Writes all bytes; false (errno in Error()) on a failed or empty write.
     bool Write(std::string_view bytes);
@@ -114,16 +121,17 @@ public:
     void Abandon() noexcept;
 
 private:
-    // Waits for FlushNameAhead(); false, its errno in FError, when its flush failed.
+    // Starts TNameFlush::Ahead's helper, which after the flush removes the orphaned
+    // temporary files of the folder sweep names (none when it is empty).
+    void StartNameFlush(const std::string& sweep) noexcept;
+    // Waits for the helper; false, its errno in FError, when its flush failed.
     bool NameFlushed() noexcept;
 
     TFileHandle FFile;
     std::string FTarget;
     std::string FTemporary;
-    std::string FSweepFolder; // whose orphaned temporary files are still to be removed
-    int FLiveSlot = -1;       // where a signal handler finds FTemporary
+    int FLiveSlot = -1; // where a signal handler finds FTemporary
     int FError = 0;
-    bool FOverEmpty = false; // the target is an empty file
     std::thread FNameFlush;
     int FNameFlushError = 0; // written by FNameFlush, read once it is joined
 };
