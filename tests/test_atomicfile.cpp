@@ -213,7 +213,12 @@ TEST_F(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporaryUnlessTheSignalWasI
         int Signal;
         bool IgnoredFromTheStart;
         std::size_t NamesLeft;
-    } cases[] = {{SIGTERM, false, 1}, {SIGINT, false, 1}, {SIGHUP, false, 1}, {SIGHUP, true, 2}};
+        TNameFlush Flush = TNameFlush::WithText;
+    } cases[] = {{SIGTERM, false, 1},
+                 {SIGINT, false, 1},
+                 {SIGHUP, false, 1},
+                 {SIGTERM, false, 1, TNameFlush::Ahead},
+                 {SIGHUP, true, 2}}; // last: it leaves a temporary file
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Signal);
         int ready[2];
@@ -224,7 +229,7 @@ TEST_F(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporaryUnlessTheSignalWasI
                 signal(c.Signal, SIG_IGN);
             RemoveTemporariesOnSignals();
             TAtomicFile file;
-            if (file.Open(name) != TAtomicOpen::Opened || !file.Write("half a list"))
+            if (file.Open(name, TReplaceKeeps::WhatItCan, c.Flush) != TAtomicOpen::Opened || !file.Write("half a list"))
                 _exit(1);
             const char byte = 1;
             if (write(ready[1], &byte, 1) != 1)
