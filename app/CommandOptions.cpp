@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <getopt.h>
@@ -236,17 +237,27 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions&
     texts.reserve(args.size() + 1);
     texts.emplace_back(ProgramName);
     texts.insert(texts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
     const int argc = static_cast<int>(texts.size());
 
+    // What getopt says of an option it refuses is the C library's text, in the
+    // locale's language: only then is the locale taken and the scan made once more,
+    // to hear it. A command line it takes costs neither.
     std::vector<std::string> playlists;
-    {
-        TCapturedStderr diagnostics;
+    for (const bool hear : {false, true}) {
+        std::vector<char*> argv;
+        argv.reserve(texts.size() + 1);
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        playlists.clear();
+        if (hear)
+            FollowLocaleNow();
+        std::optional<TCapturedStderr> diagnostics;
+        if (hear)
+            diagnostics.emplace();
         optind = 0; // a fresh scan: glibc then forgets every earlier one
-        opterr = diagnostics.Active() ? 1 : 0;
+        opterr = diagnostics && diagnostics->Active() ? 1 : 0;
+        bool refused = false;
         for (;;) {
             const int got = ::getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr);
             if (got == -1)
@@ -256,16 +267,23 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLineOptions&
                 continue;
             }
             const TOptionRow* row = RowOf(got);
-            if (row == nullptr) {
-                error = Reason(diagnostics.Text());
+            if (row == nullptr && diagnostics) {
+                error = Reason(diagnostics->Text());
                 return false;
+            }
+            if (row == nullptr) {
+                refused = true;
+                break;
             }
             if (!row->Apply(options, optarg ? optarg : "", error))
                 return false;
         }
+        if (refused)
+            continue;
         // After "--": the rest are playlists, whatever they look like.
         for (int i = optind; i < argc; ++i)
             playlists.emplace_back(argv[i]);
+        break;
     }
     if (playlists.size() > 1) {
         error = Tr("more than one playlist given");

@@ -747,6 +747,10 @@ TEST_F(CommandLine, UnderARussianLocaleTheMessagesAreTheWindowsTexts)
         {{"--line-end=cr", "music/list.m3u"},
          ExitUsage,
          "pendrel: неверный конец строки «cr» (crlf или lf)\nПодробности: «pendrel --help».\n"},
+        // An option the command line does not know: the C library's own words.
+        {{"--bogus", "music/list.m3u"},
+         ExitUsage,
+         "pendrel: нераспознанный параметр «--bogus»\nПодробности: «pendrel --help».\n"},
         // Each warning of the settings file; a remembered field's reason is the
         // window's own, in the window's words.
         {{"-o", "-", "music/list.m3u"},
