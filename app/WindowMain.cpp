@@ -4,6 +4,7 @@
 #include "About.h"
 #include "CommandLine.h"
 #include "Messages.h"
+#include "StandardStreams.h"
 #include "TagRead.h"
 
 #include "forms/Application.h"
@@ -58,5 +59,9 @@ int main(int argc, char** argv)
     const std::optional<TWindowRequest> window = WindowRequest(argc, argv);
     if (!window)
         return RunCommandLine(argc, argv);
+    // Standard descriptors closed at start would be given to the display's connection
+    // and the toolkit's own files, where a warning meant for the standard error
+    // would land.
+    (void)TStandardStreams::Hold();
     return RunWindow(argc, argv, *window);
 }

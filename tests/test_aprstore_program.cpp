@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -58,7 +59,8 @@ struct TXLib {
     }
 };
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
+// With closedStreams, the program starts without descriptors 0 to 2.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closedStreams = false)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -68,6 +70,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     const int null = ::open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    if (closedStreams)
+        close_range(0, 2, 0);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -146,14 +150,16 @@ protected:
     }
 
     // Starts the program, waits for its window and closes it as a window manager
-    // would; gives the program's exit status.
-    int RunAndClose(const std::vector<std::string>& args, std::vector<std::string> env = {})
+    // would; gives the program's exit status. whileOpen sees the program's process
+    // while its window is up.
+    int RunAndClose(const std::vector<std::string>& args, std::vector<std::string> env = {}, bool closedStreams = false,
+                    const std::function<void(pid_t)>& whileOpen = {})
     {
         std::vector<std::string> command = {PENDREL_BINARY};
         command.insert(command.end(), args.begin(), args.end());
         env.insert(env.end(), {"DISPLAY=" + DisplayName, "QT_QPA_PLATFORM=xcb",
                                "XDG_CONFIG_HOME=" + (Folder / "config").string()});
-        const pid_t program = Spawn(command, env);
+        const pid_t program = Spawn(command, env, closedStreams);
         Window window = 0;
         for (int tries = 0; tries < 300 && window == 0; ++tries) {
             std::this_thread::sleep_for(50ms);
@@ -164,6 +170,8 @@ protected:
             return -3;
         }
         std::this_thread::sleep_for(200ms); // into its message loop
+        if (whileOpen)
+            whileOpen(program);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -205,6 +213,27 @@ TEST_F(ProgramRuns, ClosedWindowWritesTheSettingsFileTheNextStartPutsThemBack)
     EXPECT_EQ(Slurp(ini), "[TMainForm]\nInputFile.Text=''" + spelled +
                               "''\nOutputFile.Text=''by hand.txt''\n"
                               "FmtTitle.Text=''%4d. %1:s - %2:s''\nDelSpaces.Checked=True\nThenView.Checked=True\n");
+}
+
+// Started without standard descriptors, the window keeps 0 to 2 on /dev/null: its
+// display connection and files take other numbers, and what it would write to the
+// standard error cannot land in them. Its settings come out whole.
+TEST_F(ProgramRuns, StartedWithoutStandardDescriptorsTheWindowHoldsThemOnNothing)
+{
+    std::vector<std::string> standard;
+    ASSERT_EQ(RunAndClose({"--window", "list.m3u"}, {"XDG_RUNTIME_DIR="}, true,
+                          [&standard](pid_t program) {
+                              for (int fd = 0; fd <= 2; ++fd) {
+                                  std::error_code error;
+                                  standard.push_back(
+                                      fs::read_symlink("/proc/" + std::to_string(program) + "/fd/" + std::to_string(fd),
+                                                       error)
+                                          .string());
+                              }
+                          }),
+              0);
+    EXPECT_EQ(standard, (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_EQ(Slurp(Folder / "config" / "pendrel.INI").rfind("[TMainForm]\nInputFile.Text=''", 0), 0u);
 }
 
 // A settings line naming an event is data like any other: loading the window runs
