@@ -148,7 +148,7 @@ public:
         const char* count = AfterStr(ClassAt());
         return {count + 4, U32At(count)};
     }
-    // The child blocks, each followed by the next.
+    // The child blocks, each followed by the next (each call walks the properties).
     std::uint32_t ChildCount() const { return U32At(Props().End()); }
     const char* FirstChild() const { return Props().End() + 4; }
 
@@ -509,7 +509,8 @@ public:
         if (FOnly)
             return;
         const char* child = node.FirstChild();
-        for (std::uint32_t i = 0; i < node.ChildCount(); ++i) {
+        const std::uint32_t children = node.ChildCount();
+        for (std::uint32_t i = 0; i < children; ++i) {
             ReadChild(TObjectView(child), component);
             child = TObjectView(child).End();
         }
