@@ -18,6 +18,7 @@ TPropInfo& TClassBuilderBase::Add(std::string_view name, TTypeKind kind)
 {
     TPropInfo& p = FInfo.FOwnProps.emplace_back();
     p.Name = name;
+    p.NameKey = CaseBlindKey(name);
     p.Kind = kind;
     return p;
 }
@@ -42,7 +43,9 @@ void TClassBuilderBase::NameBoolValues(TPropInfo& p)
 
 void TClassBuilderBase::NameValues(TPropInfo& p, std::initializer_list<const char*> names)
 {
-    NameValues(p, TEnumNames(names.begin(), names.end()));
+    p.EnumNames = std::make_shared<const TEnumNames>(names.begin(), names.end());
+    p.MinValue = 0;
+    p.MaxValue = static_cast<std::int64_t>(names.size()) - 1;
 }
 
 void TClassBuilderBase::NameValues(TPropInfo& p, const TEnumNames& names)

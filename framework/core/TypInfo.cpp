@@ -3,22 +3,30 @@
 #include "core/Classes.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
-std::string Upper(const std::string& s)
+// A few dozen classes, registered at start and looked up by name while a description
+// is read: a list searched by key costs less to fill than a tree of upper-cased copies.
+struct TRegistered {
+    const char* Name;
+    std::uint32_t Key;
+    classregistry::TTable Table;
+};
+
+std::vector<TRegistered>& Registry()
 {
-    std::string r = s;
-    for (char& c : r)
-        c = UpperAscii(c);
-    return r;
+    static std::vector<TRegistered> registry;
+    return registry;
 }
 
-std::map<std::string, classregistry::TTable>& Registry()
+std::vector<TRegistered>::iterator Registered(std::string_view name)
 {
-    static std::map<std::string, classregistry::TTable> registry;
-    return registry;
+    const std::uint32_t key = CaseBlindKey(name);
+    auto& registry = Registry();
+    return std::find_if(registry.begin(), registry.end(), [&](const TRegistered& r) {
+        return r.Key == key && SameText(r.Name, name);
+    });
 }
 
 [[noreturn]] void WrongKind(const TPropInfo& prop)
@@ -87,7 +95,7 @@ void TClassInfo::Seal()
         FAllProps = FParent->FAllProps;
     for (const TPropInfo& own : FOwnProps) {
         auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
-            return p->Name.size() == own.Name.size() && SameText(p->Name, own.Name);
+            return p->NameKey == own.NameKey && SameText(p->Name, own.Name);
         });
         if (same != FAllProps.end())
             *same = &own;
@@ -99,9 +107,10 @@ void TClassInfo::Seal()
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
     // A read of a description asks this for every property it sets: names of another
-    // length are passed over before the letters are compared.
+    // key are passed over before the letters are compared.
+    const std::uint32_t key = CaseBlindKey(name);
     for (const TPropInfo* p : FAllProps)
-        if (p->Name.size() == name.size() && SameText(p->Name, name))
+        if (p->NameKey == key && SameText(p->Name, name))
             return p;
     return nullptr;
 }
@@ -128,22 +137,24 @@ const TPublishedMethod* TClassInfo::FindMethodByCode(TMethodCode code) const
 
 void classregistry::Add(const char* name, TTable table)
 {
-    auto [it, inserted] = Registry().emplace(Upper(name), table);
-    if (!inserted && it->second != table)
+    auto it = Registered(name);
+    if (it == Registry().end())
+        Registry().push_back({name, CaseBlindKey(name), table});
+    else if (it->Table != table)
         throw Exception(std::string("A class named ") + name + " is already registered");
 }
 
 void classregistry::Remove(const char* name, TTable table)
 {
-    auto it = Registry().find(Upper(name));
-    if (it != Registry().end() && it->second == table)
+    auto it = Registered(name);
+    if (it != Registry().end() && it->Table == table)
         Registry().erase(it);
 }
 
 const TClassInfo* GetClass(const std::string& name)
 {
-    auto it = Registry().find(Upper(name));
-    return it == Registry().end() ? nullptr : &it->second();
+    auto it = Registered(name);
+    return it == Registry().end() ? nullptr : &it->Table();
 }
 
 const TClassInfo& FindClass(const std::string& name)

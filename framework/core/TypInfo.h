@@ -104,6 +104,8 @@ struct TPropInfo {
     using TAccessorBytes = std::array<unsigned char, AccessorSize>;
 
     std::string Name;
+    // CaseBlindKey(Name): a lookup by name passes over the other properties by it.
+    std::uint32_t NameKey = 0;
     TTypeKind Kind = TTypeKind::tkInteger;
     // Ordinal kinds: the declared default; without one the property is always written.
     std::optional<std::int64_t> Default;

@@ -2,6 +2,7 @@
 // Small text helpers that look at ASCII only, as names, keys and file patterns are
 // compared: bytes from 0x80 on (the parts of UTF-8 sequences) are left as they are.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ constexpr char LowerAscii(char c) noexcept
 constexpr char UpperAscii(char c) noexcept
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// A number that texts equal but for the case of ASCII letters share (and texts of
+// other lengths seldom do): a list of names searched many times compares these first.
+constexpr std::uint32_t CaseBlindKey(std::string_view text) noexcept
+{
+    std::uint32_t key = 2166136261u;
+    for (char c : text)
+        key = (key ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
+    return key ^ static_cast<std::uint32_t>(text.size());
 }
 // Equal but for the case of ASCII letters.
 bool SameText(std::string_view a, std::string_view b);
