@@ -186,6 +186,9 @@ void PairedRatio(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio"] = ratios[ratios.size() / 2];
+    // The middle half of the pairs: how far the machine moved the runs meanwhile.
+    state.counters["ratio_q1"] = ratios[ratios.size() / 4];
+    state.counters["ratio_q3"] = ratios[ratios.size() * 3 / 4];
 }
 
 void TagTool(benchmark::State& state)
@@ -253,8 +256,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
                 FPairedRatio = ratio->second.value;
+                FPairedQ1 = run.counters.at("ratio_q1").value;
+                FPairedQ3 = run.counters.at("ratio_q3").value;
+            }
         }
         TFastestReporter::ReportRuns(runs);
     }
@@ -270,7 +276,8 @@ public:
         std::printf("%d files, --jobs %s\n", CorpusFiles, PendrelJobs.empty() ? "(default)" : PendrelJobs.c_str());
         ratio("PendrelRun", "MinimalLoop");
         if (FPairedRatio > 0)
-            std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f\n", FPairedRatio);
+            std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f (quartiles %.2f, %.2f)\n", FPairedRatio,
+                        FPairedQ1, FPairedQ3);
         ratio("PendrelRun", "TagTool");
         for (const auto& [name, time] : Times())
             std::printf("fastest %s: %.1f ms\n", name.c_str(), time);
@@ -285,6 +292,8 @@ protected:
 
 private:
     double FPairedRatio = 0;
+    double FPairedQ1 = 0;
+    double FPairedQ3 = 0;
 };
 
 } // namespace
