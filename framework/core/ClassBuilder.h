@@ -125,12 +125,7 @@ public:
         auto& p = Add(name, TTypeKind::tkFloat);
         Keep(p.Getter, get);
         Keep(p.Setter, set);
-        p.GetFloat = [](const TPropInfo& info, TPersistent* o) {
-            return static_cast<double>(std::invoke(Kept<G>(info.Getter), Self(o)));
-        };
-        p.SetFloat = [](const TPropInfo& info, TPersistent* o, double v) {
-            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<Arg<S>>(v));
-        };
+        p.Access = &FloatAccess<G, S>;
         return *this;
     }
 
@@ -140,12 +135,7 @@ public:
         auto& p = Add(name, TTypeKind::tkString);
         Keep(p.Getter, get);
         Keep(p.Setter, set);
-        p.GetStr = [](const TPropInfo& info, TPersistent* o) {
-            return std::string(std::invoke(Kept<G>(info.Getter), Self(o)));
-        };
-        p.SetStr = [](const TPropInfo& info, TPersistent* o, const std::string& v) {
-            std::invoke(Kept<S>(info.Setter), Self(o), v);
-        };
+        p.Access = &StringAccess<G, S>;
         return *this;
     }
 
@@ -154,25 +144,15 @@ public:
     template <class G>
     TClassBuilder& Object(std::string_view name, G get)
     {
-        using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-        static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
-        auto& p = Add(name, TTypeKind::tkClass);
-        p.PropClass = &P::StaticClass();
-        Keep(p.Getter, get);
-        p.GetObject = [](const TPropInfo& info, TPersistent* o) -> TPersistent* {
-            return std::invoke(Kept<G>(info.Getter), Self(o));
-        };
+        AddObject(name, get).Access = &HeldObjectAccess<G>;
         return *this;
     }
     template <class G, class S>
     TClassBuilder& Object(std::string_view name, G get, S set)
     {
-        Object(name, get);
-        using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-        Keep(Last().Setter, set);
-        Last().SetObject = [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
-            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(v));
-        };
+        auto& p = AddObject(name, get);
+        Keep(p.Setter, set);
+        p.Access = &ObjectAccess<G, S>;
         return *this;
     }
 
@@ -186,12 +166,7 @@ public:
         p.PropClass = &P::StaticClass();
         Keep(p.Getter, get);
         Keep(p.Setter, set);
-        p.GetObject = [](const TPropInfo& info, TPersistent* o) -> TPersistent* {
-            return std::invoke(Kept<G>(info.Getter), Self(o));
-        };
-        p.SetObject = [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
-            std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
-        };
+        p.Access = &ComponentAccess<G, S>;
         return *this;
     }
 
@@ -204,12 +179,7 @@ public:
         p.Signature = M::Signature();
         Keep(p.Getter, get);
         Keep(p.Setter, set);
-        p.GetMethod = [](const TPropInfo& info, TPersistent* o) {
-            return M(std::invoke(Kept<G>(info.Getter), Self(o))).Data();
-        };
-        p.SetMethod = [](const TPropInfo& info, TPersistent* o, TMethodData v) {
-            std::invoke(Kept<S>(info.Setter), Self(o), M::FromData(v));
-        };
+        p.Access = &EventAccess<G, S>;
         return *this;
     }
 
@@ -345,26 +315,20 @@ private:
     TPropInfo& AddOrdinal(std::string_view name, TTypeKind kind, G get, S set)
     {
         auto& p = Add(name, kind);
-        using V = std::remove_cvref_t<Result<G>>;
-        using A = Arg<S>;
         Keep(p.Getter, get);
         Keep(p.Setter, set);
-        p.GetOrd = [](const TPropInfo& info, TPersistent* o) -> std::int64_t {
-            const V& v = std::invoke(Kept<G>(info.Getter), Self(o));
-            if constexpr (requires { v.Bits(); })
-                return static_cast<std::int64_t>(v.Bits());
-            else if constexpr (std::is_same_v<V, char>)
-                return static_cast<unsigned char>(v); // characters are codes 0 to 255
-            else
-                return static_cast<std::int64_t>(v);
-        };
-        p.SetOrd = [](const TPropInfo& info, TPersistent* o, std::int64_t v) {
-            const S set = Kept<S>(info.Setter);
-            if constexpr (requires { A::FromBits(std::uint64_t{}); })
-                std::invoke(set, Self(o), A::FromBits(static_cast<std::uint64_t>(v)));
-            else
-                std::invoke(set, Self(o), static_cast<A>(v));
-        };
+        p.Access = &OrdinalAccess<G, S>;
+        return p;
+    }
+
+    template <class G>
+    TPropInfo& AddObject(std::string_view name, G get)
+    {
+        using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
+        static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
+        auto& p = Add(name, TTypeKind::tkClass);
+        p.PropClass = &P::StaticClass();
+        Keep(p.Getter, get);
         return p;
     }
 
@@ -384,4 +348,87 @@ private:
         std::memcpy(&accessor, bytes.data(), sizeof(F));
         return accessor;
     }
+
+    // The calls of each kind of property, constant data that every property of the
+    // kind and accessor types points to.
+    template <class G, class S>
+    static constexpr TPropAccess OrdinalAccess{
+        .GetOrd = [](const TPropInfo& info, TPersistent* o) -> std::int64_t {
+            using V = std::remove_cvref_t<Result<G>>;
+            const V& v = std::invoke(Kept<G>(info.Getter), Self(o));
+            if constexpr (requires { v.Bits(); })
+                return static_cast<std::int64_t>(v.Bits());
+            else if constexpr (std::is_same_v<V, char>)
+                return static_cast<unsigned char>(v); // characters are codes 0 to 255
+            else
+                return static_cast<std::int64_t>(v);
+        },
+        .SetOrd =
+            [](const TPropInfo& info, TPersistent* o, std::int64_t v) {
+                using A = Arg<S>;
+                const S set = Kept<S>(info.Setter);
+                if constexpr (requires { A::FromBits(std::uint64_t{}); })
+                    std::invoke(set, Self(o), A::FromBits(static_cast<std::uint64_t>(v)));
+                else
+                    std::invoke(set, Self(o), static_cast<A>(v));
+            },
+    };
+    template <class G, class S>
+    static constexpr TPropAccess FloatAccess{
+        .GetFloat =
+            [](const TPropInfo& info, TPersistent* o) {
+                return static_cast<double>(std::invoke(Kept<G>(info.Getter), Self(o)));
+            },
+        .SetFloat =
+            [](const TPropInfo& info, TPersistent* o, double v) {
+                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<Arg<S>>(v));
+            },
+    };
+    template <class G, class S>
+    static constexpr TPropAccess StringAccess{
+        .GetStr =
+            [](const TPropInfo& info, TPersistent* o) {
+                return std::string(std::invoke(Kept<G>(info.Getter), Self(o)));
+            },
+        .SetStr =
+            [](const TPropInfo& info, TPersistent* o, const std::string& v) {
+                std::invoke(Kept<S>(info.Setter), Self(o), v);
+            },
+    };
+    template <class G>
+    static TPersistent* GetHeld(const TPropInfo& info, TPersistent* o)
+    {
+        return std::invoke(Kept<G>(info.Getter), Self(o));
+    }
+    template <class G>
+    static constexpr TPropAccess HeldObjectAccess{.GetObject = &GetHeld<G>};
+    template <class G, class S>
+    static constexpr TPropAccess ObjectAccess{
+        .GetObject = &GetHeld<G>,
+        .SetObject =
+            [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
+                using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
+                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(v));
+            },
+    };
+    template <class G, class S>
+    static constexpr TPropAccess ComponentAccess{
+        .GetObject = &GetHeld<G>,
+        .SetObject =
+            [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
+                using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
+                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
+            },
+    };
+    template <class G, class S>
+    static constexpr TPropAccess EventAccess{
+        .GetMethod =
+            [](const TPropInfo& info, TPersistent* o) {
+                return std::remove_cvref_t<Result<G>>(std::invoke(Kept<G>(info.Getter), Self(o))).Data();
+            },
+        .SetMethod =
+            [](const TPropInfo& info, TPersistent* o, TMethodData v) {
+                std::invoke(Kept<S>(info.Setter), Self(o), std::remove_cvref_t<Result<G>>::FromData(v));
+            },
+    };
 };

@@ -177,53 +177,53 @@ std::vector<const TPropInfo*> GetPropList(const TPersistent* instance)
 
 std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop)
 {
-    if (!prop.IsOrdinal() || !prop.GetOrd)
+    if (!prop.IsOrdinal() || !prop.Access->GetOrd)
         WrongKind(prop);
-    return prop.GetOrd(prop, instance);
+    return prop.Access->GetOrd(prop, instance);
 }
 
 void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value)
 {
-    if (!prop.IsOrdinal() || !prop.SetOrd)
+    if (!prop.IsOrdinal() || !prop.Access->SetOrd)
         WrongKind(prop);
     if (value < prop.MinValue || value > prop.MaxValue)
         Unfit(prop);
-    prop.SetOrd(prop, instance, value);
+    prop.Access->SetOrd(prop, instance, value);
 }
 
 double GetFloatProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    return prop.GetFloat(prop, instance);
+    return prop.Access->GetFloat(prop, instance);
 }
 
 void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    prop.SetFloat(prop, instance, value);
+    prop.Access->SetFloat(prop, instance, value);
 }
 
 std::string GetStrProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    return prop.GetStr(prop, instance);
+    return prop.Access->GetStr(prop, instance);
 }
 
 void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    prop.SetStr(prop, instance, value);
+    prop.Access->SetStr(prop, instance, value);
 }
 
 TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkClass && prop.Kind != TTypeKind::tkComponent)
         WrongKind(prop);
-    return prop.GetObject(prop, instance);
+    return prop.Access->GetObject(prop, instance);
 }
 
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
@@ -231,18 +231,18 @@ void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* va
     if (prop.Kind == TTypeKind::tkComponent) {
         if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass)))
             Unfit(prop);
-        prop.SetObject(prop, instance, value);
+        prop.Access->SetObject(prop, instance, value);
         return;
     }
     if (prop.Kind != TTypeKind::tkClass)
         WrongKind(prop);
-    if (prop.SetObject) {
+    if (prop.Access->SetObject) {
         if (value && !value->InheritsFrom(*prop.PropClass))
             Unfit(prop);
-        prop.SetObject(prop, instance, value);
+        prop.Access->SetObject(prop, instance, value);
         return;
     }
-    TPersistent* held = prop.GetObject(prop, instance);
+    TPersistent* held = prop.Access->GetObject(prop, instance);
     if (!held)
         Unfit(prop);
     held->Assign(value);
@@ -252,7 +252,7 @@ TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkMethod)
         WrongKind(prop);
-    return prop.GetMethod(prop, instance);
+    return prop.Access->GetMethod(prop, instance);
 }
 
 void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value, TMethodSignature signature)
@@ -261,7 +261,7 @@ void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData val
         WrongKind(prop);
     if (value.Code && signature != prop.Signature)
         Unfit(prop);
-    prop.SetMethod(prop, instance, value);
+    prop.Access->SetMethod(prop, instance, value);
 }
 
 std::int64_t GetOrdProp(TPersistent* instance, const std::string& name)

@@ -97,6 +97,25 @@ struct TIdentEntry {
 };
 using TIdentTable = std::vector<TIdentEntry>;
 
+struct TPropInfo;
+
+// The calls through which a property of one kind is got and set, each given the
+// property's descriptor; those that its kind lacks are empty.
+struct TPropAccess {
+    std::int64_t (*GetOrd)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetOrd)(const TPropInfo&, TPersistent*, std::int64_t) = nullptr;
+    double (*GetFloat)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetFloat)(const TPropInfo&, TPersistent*, double) = nullptr;
+    std::string (*GetStr)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetStr)(const TPropInfo&, TPersistent*, const std::string&) = nullptr;
+    TPersistent* (*GetObject)(const TPropInfo&, TPersistent*) = nullptr;       // tkClass, tkComponent
+    void (*SetObject)(const TPropInfo&, TPersistent*, TPersistent*) = nullptr; // tkClass: may be empty
+    TMethodData (*GetMethod)(const TPropInfo&, TPersistent*) = nullptr;
+    void (*SetMethod)(const TPropInfo&, TPersistent*, TMethodData) = nullptr;
+};
+// The calls of a descriptor that has none.
+inline constexpr TPropAccess NoPropAccess{};
+
 struct TPropInfo {
     // The bytes that hold one accessor the class was described with: a member
     // function pointer, or any small callable that copies as plain bytes.
@@ -119,23 +138,17 @@ struct TPropInfo {
     TMethodSignature Signature = nullptr;  // tkMethod
 
     // How the property is reached (TClassBuilder fills these in): the getter, the
-    // setter and the stored predicate kept as bytes, and for the property's kind the
-    // functions that call them, each given this descriptor. A class table holds a few
-    // hundred descriptors: kept so, they allocate nothing and free nothing.
+    // setter and the stored predicate kept as bytes, and the stored predicate's caller.
+    // A class table holds a few hundred descriptors: kept so, they allocate nothing
+    // and free nothing.
     TAccessorBytes Getter{};
     TAccessorBytes Setter{};
     TAccessorBytes Predicate{};
     bool (*StoredProc)(const TPropInfo&, TPersistent*) = nullptr;
-    std::int64_t (*GetOrd)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetOrd)(const TPropInfo&, TPersistent*, std::int64_t) = nullptr;
-    double (*GetFloat)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetFloat)(const TPropInfo&, TPersistent*, double) = nullptr;
-    std::string (*GetStr)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetStr)(const TPropInfo&, TPersistent*, const std::string&) = nullptr;
-    TPersistent* (*GetObject)(const TPropInfo&, TPersistent*) = nullptr;       // tkClass, tkComponent
-    void (*SetObject)(const TPropInfo&, TPersistent*, TPersistent*) = nullptr; // tkClass: may be empty
-    TMethodData (*GetMethod)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetMethod)(const TPropInfo&, TPersistent*, TMethodData) = nullptr;
+    // The functions that call the getter and the setter, one constant table for each
+    // kind of property and pair of accessor types, shared by every property described
+    // alike: a descriptor holds one pointer instead of a pointer for each kind.
+    const TPropAccess* Access = &NoPropAccess;
 
     bool IsOrdinal() const
     {
