@@ -90,17 +90,23 @@ bool TClassInfo::InheritsFrom(const std::string& className) const
 
 void TClassInfo::Seal()
 {
-    FAllProps.reserve((FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size());
-    if (FParent)
+    const std::size_t room = (FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size();
+    FAllProps.reserve(room);
+    FAllKeys.reserve(room);
+    if (FParent) {
         FAllProps = FParent->FAllProps;
+        FAllKeys = FParent->FAllKeys;
+    }
     for (const TPropInfo& own : FOwnProps) {
-        auto same = std::find_if(FAllProps.begin(), FAllProps.end(), [&](const TPropInfo* p) {
-            return p->NameKey == own.NameKey && SameText(p->Name, own.Name);
-        });
-        if (same != FAllProps.end())
-            *same = &own;
-        else
+        std::size_t i = 0;
+        while (i < FAllProps.size() && !(FAllKeys[i] == own.NameKey && SameText(FAllProps[i]->Name, own.Name)))
+            ++i;
+        if (i < FAllProps.size()) {
+            FAllProps[i] = &own;
+        } else {
             FAllProps.push_back(&own);
+            FAllKeys.push_back(own.NameKey);
+        }
     }
 }
 
@@ -109,9 +115,9 @@ const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
     // A read of a description asks this for every property it sets: names of another
     // key are passed over before the letters are compared.
     const std::uint32_t key = CaseBlindKey(name);
-    for (const TPropInfo* p : FAllProps)
-        if (p->NameKey == key && SameText(p->Name, name))
-            return p;
+    for (std::size_t i = 0; i < FAllKeys.size(); ++i)
+        if (FAllKeys[i] == key && SameText(FAllProps[i]->Name, name))
+            return FAllProps[i];
     return nullptr;
 }
 

@@ -210,6 +210,9 @@ private:
     std::vector<TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
+    // FAllProps' name keys side by side, so that a lookup reads a few lines of keys
+    // rather than one descriptor for each property passed over.
+    std::vector<std::uint32_t> FAllKeys;
 };
 
 // The class registry. Names are found without regard to case; registering the same
