@@ -180,7 +180,7 @@ void TControl::SetShowHint(bool value)
     FShowHint = value;
     FParentShowHint = false;
     UpdateToolTip();
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+    if (auto* container = Container()) {
         for (int i = 0; i < container->ControlCount(); ++i)
             container->Controls(i)->ApplyParentShowHint();
     }
@@ -197,7 +197,7 @@ void TControl::ApplyParentShowHint()
     if (FParentShowHint && FParent != nullptr)
         FShowHint = FParent->FShowHint;
     UpdateToolTip();
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+    if (auto* container = Container()) {
         for (int i = 0; i < container->ControlCount(); ++i)
             container->Controls(i)->ApplyParentShowHint();
     }
@@ -382,7 +382,7 @@ void TControl::CreatePeerTree(TControlPeer* parentPeer)
     if (!FPeer)
         return;
     UpdatePeer();
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+    if (auto* container = Container()) {
         for (TControl* child : container->FControls)
             child->CreatePeerTree(FPeer.get());
     }
@@ -390,7 +390,7 @@ void TControl::CreatePeerTree(TControlPeer* parentPeer)
 
 void TControl::DestroyPeer()
 {
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+    if (auto* container = Container()) {
         for (TControl* child : container->FControls)
             child->DestroyPeer();
     }
@@ -424,7 +424,10 @@ const TClassInfo& TWinControl::StaticClass()
     return info;
 }
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner)
+{
+    FContainer = this;
+}
 
 TWinControl::~TWinControl()
 {
@@ -439,6 +442,8 @@ TWinControl::~TWinControl()
     }
     FControls.clear();
     FTabList.clear();
+    // What remains of the control is a TControl, as a cast would now say.
+    FContainer = nullptr;
 }
 
 TControl* TWinControl::Controls(int index) const
@@ -451,7 +456,7 @@ TControl* TWinControl::Controls(int index) const
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
-    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+    if (auto* windowed = control->Container()) {
         FTabList.push_back(windowed);
         if (windowed->FReadTabOrder >= 0 && !windowed->IsLoadingFirstTime()) {
             const int wanted = windowed->FReadTabOrder;

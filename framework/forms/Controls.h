@@ -178,7 +178,13 @@ private:
     void FontChange(TObject* sender);
     void RequestAlign();
 
+    // This control as a container, or null: what a cast to TWinControl would give,
+    // set while the TWinControl part is whole. The read of a description asks it for
+    // every control it places.
+    TWinControl* Container() const { return FContainer; }
+
     TWinControl* FParent = nullptr;
+    TWinControl* FContainer = nullptr;
     int FLeft = 0;
     int FTop = 0;
     int FWidth = 0;
