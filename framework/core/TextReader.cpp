@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,9 +149,13 @@ public:
         const char* count = AfterStr(ClassAt());
         return {count + 4, U32At(count)};
     }
-    // The child blocks, each followed by the next (each call walks the properties).
-    std::uint32_t ChildCount() const { return U32At(Props().End()); }
-    const char* FirstChild() const { return Props().End() + 4; }
+    // The child blocks, each followed by the next: the first and how many there are
+    // (found by walking the properties).
+    std::pair<const char*, std::uint32_t> Children() const
+    {
+        const char* const rest = Props().End();
+        return {rest + 4, U32At(rest)};
+    }
 
 private:
     const char* ClassAt() const { return AfterStr(FAt + 8); }
@@ -508,8 +513,7 @@ public:
         }
         if (FOnly)
             return;
-        const char* child = node.FirstChild();
-        const std::uint32_t children = node.ChildCount();
+        auto [child, children] = node.Children();
         for (std::uint32_t i = 0; i < children; ++i) {
             ReadChild(TObjectView(child), component);
             child = TObjectView(child).End();

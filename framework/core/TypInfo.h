@@ -224,6 +224,7 @@ private:
 // run whose options are all given) builds none.
 namespace classregistry {
 using TTable = const TClassInfo& (*)();
+// name is kept, not copied: it must outlive the registration (a class's PublishedName).
 void Add(const char* name, TTable table);
 void Remove(const char* name, TTable table);
 } // namespace classregistry
