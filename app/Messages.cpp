@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
 #include <regex.h>
 #include <sys/stat.h>
 
@@ -70,16 +71,22 @@ bool BindDomain()
 // its list without a word need not spend: nothing the engine reads or writes
 // depends on it (numbers keep the C locale, tag text is decoded by the charsets
 // named), so the list is the same either way.
+// The locale is made once and taken by each thread that has something to say, never
+// set for the whole process: the first text may come while readers run, and
+// setlocale would change the locale under them.
+thread_local bool ThreadFollows = false;
+
 bool FollowingLocale()
 {
     if (!Translating.load(std::memory_order_relaxed))
         return false;
-    static const bool followed = [] {
-        std::setlocale(LC_CTYPE, "");
-        std::setlocale(LC_MESSAGES, "");
-        return true;
-    }();
-    return followed;
+    if (!ThreadFollows) {
+        static const locale_t user = ::newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", locale_t{});
+        if (user != locale_t{})
+            ::uselocale(user);
+        ThreadFollows = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,6 +104,10 @@ void FollowLocaleNow()
 void StopMessages()
 {
     Translating.store(false, std::memory_order_relaxed);
+    if (ThreadFollows) {
+        ::uselocale(LC_GLOBAL_LOCALE);
+        ThreadFollows = false;
+    }
 }
 
 const char* Tr(const char* text)
