@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <mutex>
+#include <utility>
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -227,7 +229,49 @@ bool StartSmallThread(pthread_t& thread, std::function<void()> body, const cpu_s
     return true;
 }
 
+// Below this the heap reuses a freed block by itself, and never unmaps it.
+constexpr std::size_t KeptWindowBytes = 64 * 1024;
+
+// One block at most: the process runs one list at a time, and a second read-ahead
+// meanwhile has its own from the heap.
+struct TKeptWindow {
+    std::mutex Lock;
+    void* Block = nullptr;
+    std::size_t Bytes = 0;
+};
+
+TKeptWindow& KeptWindow() noexcept
+{
+    static TKeptWindow kept;
+    return kept;
+}
+
 } // namespace
+
+void* TakeWindowStorage(std::size_t bytes)
+{
+    if (bytes >= KeptWindowBytes) {
+        TKeptWindow& kept = KeptWindow();
+        const std::lock_guard lock(kept.Lock);
+        if (kept.Block && kept.Bytes >= bytes)
+            return std::exchange(kept.Block, nullptr);
+    }
+    return ::operator new(bytes);
+}
+
+void KeepWindowStorage(void* block, std::size_t bytes) noexcept
+{
+    if (block && bytes >= KeptWindowBytes) {
+        TKeptWindow& kept = KeptWindow();
+        const std::lock_guard lock(kept.Lock);
+        // The larger of the two stays: a long list's window serves a short one too.
+        if (!kept.Block || kept.Bytes < bytes) {
+            std::swap(kept.Block, block);
+            std::swap(kept.Bytes, bytes);
+        }
+    }
+    ::operator delete(block);
+}
 
 TReadAheadBase::TReadAheadBase(std::size_t window)
     : FWindow(std::max<std::size_t>(window, 1)), FWakeBatch(std::max<std::size_t>(FWindow / 8, 1)),

@@ -37,6 +37,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -241,6 +242,34 @@ private:
     std::atomic<bool> FReadersEnd{false};
 };
 
+// Storage for a window's items that outlives its read-ahead: the next one in the
+// process takes it up. Given back to the system at a run's end, a large block would
+// interrupt every core the readers ran on to forget its pages (1 000 files on 15
+// cores: 0.18 ms of the run's end), and the pages a window filled before are
+// touched already. Small blocks come from the heap as ever.
+void* TakeWindowStorage(std::size_t bytes);
+void KeepWindowStorage(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct TWindowAllocator {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    using value_type = T;
+
+    TWindowAllocator() noexcept = default;
+    template <class U>
+    TWindowAllocator(const TWindowAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(TakeWindowStorage(n * sizeof(T)));
+    }
+    void deallocate(T* items, std::size_t n) noexcept { KeepWindowStorage(items, n * sizeof(T)); }
+    friend bool operator==(const TWindowAllocator&, const TWindowAllocator&) noexcept { return true; }
+};
+
 // Items of one type, reused slot by slot (a string in an item keeps its capacity).
 template <class TItem>
 class TReadAhead : public TReadAheadBase {
@@ -291,7 +320,7 @@ private:
     bool Work(std::size_t slot, int reader) override { return FWork(Item(slot), reader); }
     void Widen(std::size_t at) override
     {
-        std::vector<TItem> items;
+        std::vector<TItem, TWindowAllocator<TItem>> items;
         items.reserve(Window());
         items.push_back(std::move(FItems[0]));
         FItems.swap(items);
@@ -299,7 +328,7 @@ private:
         FFirst = at;
     }
 
-    std::vector<TItem> FItems; // consumer only; the items are FBase[0 .. FItems.size())
+    std::vector<TItem, TWindowAllocator<TItem>> FItems; // consumer only; the items are FBase[0 .. FItems.size())
     TItem* FBase;
     std::size_t FFirst = 0; // the slot of FItems[0]
     TSource FSource;

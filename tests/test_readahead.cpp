@@ -372,8 +372,9 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
         }
         EXPECT_EQ(taken, 2 * c.toRead);
         EXPECT_EQ(starts > 0, c.starts);
-        if (c.givenAtStart > 0)
+        if (c.givenAtStart > 0) {
             EXPECT_EQ(givenAtStart, c.givenAtStart);
+        }
         EXPECT_LE(mostAhead, static_cast<int>(c.window));
     }
 }
@@ -526,4 +527,21 @@ TEST(ReadAhead, TheConsumerReadsLaterItemsWhileAReaderHoldsItsTurnUnlessToldNot)
         EXPECT_EQ(expected, 200);
         EXPECT_EQ(byConsumer.load(), 0);
     }
+}
+
+TEST(ReadAhead, AWindowsLargeStorageServesTheNextOneThatFitsInIt)
+{
+    // Larger than any window of the other tests, which may have left one kept.
+    constexpr std::size_t Large = std::size_t{64} << 20;
+    void* const large = TakeWindowStorage(Large);
+    KeepWindowStorage(large, Large);
+    void* const again = TakeWindowStorage(Large / 2);
+    EXPECT_EQ(again, large);
+    KeepWindowStorage(again, Large / 2);
+    // Kept as half its size now: a window that needs more never gets it.
+    void* const larger = TakeWindowStorage(Large);
+    EXPECT_NE(larger, large);
+    KeepWindowStorage(larger, Large);
+    EXPECT_EQ(TakeWindowStorage(Large), larger);
+    KeepWindowStorage(larger, Large);
 }
