@@ -10,8 +10,9 @@ TAboutBox* AboutBox = nullptr;
 
 const TClassInfo& TAboutBox::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TAboutBox>().Method<&TAboutBox::OKButtonClick>("OKButtonClick").Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TAboutBox>().Method<&TAboutBox::OKButtonClick>("OKButtonClick");
+    });
     return info;
 }
 

@@ -98,25 +98,26 @@ const bool MainFormRegistered = [] {
 
 const TClassInfo& TMainForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TMainForm>()
-                                       .Method<&TMainForm::FormCreate>("FormCreate")
-                                       .Method<&TMainForm::ShowAppHint>("ShowAppHint")
-                                       .Method<&TMainForm::ShowExemple>("ShowExemple")
-                                       .Method<&TMainForm::InputFileEnter>("InputFileEnter")
-                                       .Method<&TMainForm::OutputFileEnter>("OutputFileEnter")
-                                       .Method<&TMainForm::FmtTitleEnter>("FmtTitleEnter")
-                                       .Method<&TMainForm::DelSpacesEnter>("DelSpacesEnter")
-                                       .Method<&TMainForm::InButtonEnter>("InButtonEnter")
-                                       .Method<&TMainForm::GetListButtonEnter>("GetListButtonEnter")
-                                       .Method<&TMainForm::CloseButtonEnter>("CloseButtonEnter")
-                                       .Method<&TMainForm::QButtonEnter>("QButtonEnter")
-                                       .Method<&TMainForm::ThenViewClick>("ThenViewClick")
-                                       .Method<&TMainForm::InputButtonClick>("InputButtonClick")
-                                       .Method<&TMainForm::OutputButtonClick>("OutputButtonClick")
-                                       .Method<&TMainForm::GetListButtonClick>("GetListButtonClick")
-                                       .Method<&TMainForm::CloseButtonClick>("CloseButtonClick")
-                                       .Method<&TMainForm::QButtonClick>("QButtonClick")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TMainForm>()
+            .Method<&TMainForm::FormCreate>("FormCreate")
+            .Method<&TMainForm::ShowAppHint>("ShowAppHint")
+            .Method<&TMainForm::ShowExemple>("ShowExemple")
+            .Method<&TMainForm::InputFileEnter>("InputFileEnter")
+            .Method<&TMainForm::OutputFileEnter>("OutputFileEnter")
+            .Method<&TMainForm::FmtTitleEnter>("FmtTitleEnter")
+            .Method<&TMainForm::DelSpacesEnter>("DelSpacesEnter")
+            .Method<&TMainForm::InButtonEnter>("InButtonEnter")
+            .Method<&TMainForm::GetListButtonEnter>("GetListButtonEnter")
+            .Method<&TMainForm::CloseButtonEnter>("CloseButtonEnter")
+            .Method<&TMainForm::QButtonEnter>("QButtonEnter")
+            .Method<&TMainForm::ThenViewClick>("ThenViewClick")
+            .Method<&TMainForm::InputButtonClick>("InputButtonClick")
+            .Method<&TMainForm::OutputButtonClick>("OutputButtonClick")
+            .Method<&TMainForm::GetListButtonClick>("GetListButtonClick")
+            .Method<&TMainForm::CloseButtonClick>("CloseButtonClick")
+            .Method<&TMainForm::QButtonClick>("QButtonClick");
+    });
     return info;
 }
 

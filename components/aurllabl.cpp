@@ -25,8 +25,9 @@ void RegisterAutoURLLabelCursor()
 
 const TClassInfo& TAutoURLLabel::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TAutoURLLabel>().String("URL", &TAutoURLLabel::URL, &TAutoURLLabel::SetURL).Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TAutoURLLabel>().String<&TAutoURLLabel::URL, &TAutoURLLabel::SetURL>("URL");
+    });
     return info;
 }
 

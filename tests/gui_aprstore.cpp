@@ -56,10 +56,10 @@ public:
 
 const TClassInfo& TStoreForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStoreForm>()
-                                       .Method<&TStoreForm::Asked>("Asked")
-                                       .Method<&TStoreForm::Destroyed>("Destroyed")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TStoreForm>().Method<&TStoreForm::Asked>("Asked").Method<&TStoreForm::Destroyed>(
+            "Destroyed");
+    });
     return info;
 }
 

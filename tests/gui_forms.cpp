@@ -54,13 +54,14 @@ public:
 
 const TClassInfo& TProbeForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TProbeForm>()
-                                       .Method<&TProbeForm::Activated>("Activated")
-                                       .Method<&TProbeForm::Changed>("Changed")
-                                       .Method<&TProbeForm::Clicked>("Clicked")
-                                       .Method<&TProbeForm::Entered>("Entered")
-                                       .Method<&TProbeForm::Asked>("Asked")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TProbeForm>()
+            .Method<&TProbeForm::Activated>("Activated")
+            .Method<&TProbeForm::Changed>("Changed")
+            .Method<&TProbeForm::Clicked>("Clicked")
+            .Method<&TProbeForm::Entered>("Entered")
+            .Method<&TProbeForm::Asked>("Asked");
+    });
     return info;
 }
 
@@ -508,16 +509,18 @@ public:
 
 const TClassInfo& TMainFormStandIn::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TMainFormStandIn> b("TMainForm");
-        for (const char* name : {"ShowExemple", "FormCreate", "InputButtonClick", "OutputButtonClick", "ThenViewClick",
-                                 "GetListButtonClick", "CloseButtonClick", "QButtonClick"})
-            b.Method<&TMainFormStandIn::Ignored>(name);
-        for (const char* name : {"InputFileEnter", "InButtonEnter", "OutputFileEnter", "FmtTitleEnter",
-                                 "DelSpacesEnter", "GetListButtonEnter", "CloseButtonEnter", "QButtonEnter"})
-            b.Method<&TMainFormStandIn::Entered>(name);
-        return b.Build();
-    }();
+    static const TClassInfo info = BuildClass(
+        [] {
+            TClassBuilder<TMainFormStandIn> b;
+            for (const char* name : {"ShowExemple", "FormCreate", "InputButtonClick", "OutputButtonClick",
+                                     "ThenViewClick", "GetListButtonClick", "CloseButtonClick", "QButtonClick"})
+                b.Method<&TMainFormStandIn::Ignored>(name);
+            for (const char* name : {"InputFileEnter", "InButtonEnter", "OutputFileEnter", "FmtTitleEnter",
+                                     "DelSpacesEnter", "GetListButtonEnter", "CloseButtonEnter", "QButtonEnter"})
+                b.Method<&TMainFormStandIn::Entered>(name);
+            return b;
+        },
+        "TMainForm");
     return info;
 }
 

@@ -57,10 +57,11 @@ public:
 
 const TClassInfo& TStoreModule::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStoreModule>()
-                                       .Method<&TStoreModule::ModuleDestroy>("ModuleDestroy")
-                                       .Method<&TStoreModule::StoreEvent>("StoreEvent")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TStoreModule>()
+            .Method<&TStoreModule::ModuleDestroy>("ModuleDestroy")
+            .Method<&TStoreModule::StoreEvent>("StoreEvent");
+    });
     return info;
 }
 
@@ -400,7 +401,9 @@ public:
 
 const TClassInfo& TPlainModule::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TPlainModule>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TPlainModule>();
+    });
     return info;
 }
 

@@ -70,22 +70,22 @@ private:
 
 const TClassInfo& TWatcher::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TWatcher>()
-            .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
-            .Bool("Flag", &TWatcher::Flag, &TWatcher::SetFlag)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TWatcher>()
+            .Integer<&TWatcher::Count, &TWatcher::SetCount>("Count")
+            .Bool<&TWatcher::Flag, &TWatcher::SetFlag>("Flag")
             .Default(true)
-            .Enum("Shape", &TWatcher::Shape, &TWatcher::SetShape, {"stCircle", "stSquare", "stTriangle"})
+            .Enum<&TWatcher::Shape, &TWatcher::SetShape>("Shape", {"stCircle", "stSquare", "stTriangle"})
             .Default(stCircle)
-            .Set("Options", &TWatcher::Options, &TWatcher::SetOptions, {"opAlpha", "opBeta", "opGamma"})
-            .String("Caption", &TWatcher::Caption, &TWatcher::SetCaption)
-            .Object("Font", &TWatcher::Font)
-            .Component("Link", &TWatcher::Link, &TWatcher::SetLink)
-            .Event("OnClick", &TWatcher::OnClick, &TWatcher::SetOnClick)
-            .Event("OnCloseQuery", &TWatcher::OnCloseQuery, &TWatcher::SetOnCloseQuery)
+            .Set<&TWatcher::Options, &TWatcher::SetOptions>("Options", {"opAlpha", "opBeta", "opGamma"})
+            .String<&TWatcher::Caption, &TWatcher::SetCaption>("Caption")
+            .Object<&TWatcher::Font>("Font")
+            .Component<&TWatcher::Link, &TWatcher::SetLink>("Link")
+            .Event<&TWatcher::OnClick, &TWatcher::SetOnClick>("OnClick")
+            .Event<&TWatcher::OnCloseQuery, &TWatcher::SetOnCloseQuery>("OnCloseQuery")
             .Method<&TWatcher::Clicked>("Clicked")
-            .Method<&TWatcher::Refuse>("Refuse")
-            .Build();
+            .Method<&TWatcher::Refuse>("Refuse");
+    });
     return info;
 }
 
@@ -99,11 +99,12 @@ public:
 
 const TClassInfo& TSubWatcher::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TSubWatcher>()
-                                       .Integer("Count", &TWatcher::Count, &TWatcher::SetCount)
-                                       .Default(7)
-                                       .String("Extra", &TWatcher::Caption, &TWatcher::SetCaption)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TSubWatcher>()
+            .Integer<&TWatcher::Count, &TWatcher::SetCount>("Count")
+            .Default(7)
+            .String<&TWatcher::Caption, &TWatcher::SetCaption>("Extra");
+    });
     return info;
 }
 
@@ -267,7 +268,9 @@ public:
 
 const TClassInfo& TLazyTable::StaticClass()
 {
-    static const TClassInfo info = (++LazyTablesBuilt, TClassBuilder<TLazyTable>().Build());
+    static const TClassInfo info = (++LazyTablesBuilt, BuildClass([] {
+        return TClassBuilder<TLazyTable>();
+    }));
     return info;
 }
 

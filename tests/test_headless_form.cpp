@@ -44,7 +44,9 @@ public:
 
 const TClassInfo& TProbeEdit::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TProbeEdit>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TProbeEdit>();
+    });
     return info;
 }
 
@@ -62,12 +64,13 @@ public:
 
 const TClassInfo& TProbeForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TProbeForm>()
-                                       .Method<&TProbeForm::FormCreate>("FormCreate")
-                                       .Method<&TProbeForm::Changed>("Changed")
-                                       .Method<&TProbeForm::Clicked>("Clicked")
-                                       .Method<&TProbeForm::Entered>("Entered")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TProbeForm>()
+            .Method<&TProbeForm::FormCreate>("FormCreate")
+            .Method<&TProbeForm::Changed>("Changed")
+            .Method<&TProbeForm::Clicked>("Clicked")
+            .Method<&TProbeForm::Entered>("Entered");
+    });
     return info;
 }
 
@@ -483,16 +486,17 @@ public:
 
 const TClassInfo& TMainFormStandIn::StaticClass()
 {
-    static const TClassInfo info = [] {
-        TClassBuilder<TMainFormStandIn> b("TMainForm");
-        b.Method<&TMainFormStandIn::Handler>("ShowExemple").Method<&TMainFormStandIn::Handler>("FormCreate");
-        for (const char* name :
-             {"InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter", "OutputButtonClick",
-              "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick", "GetListButtonClick", "GetListButtonEnter",
-              "CloseButtonClick", "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
-            b.Method<&TMainFormStandIn::Handler>(name);
-        return b.Build();
-    }();
+    static const TClassInfo info = BuildClass(
+        [] {
+            TClassBuilder<TMainFormStandIn> b;
+            for (const char* name :
+                 {"ShowExemple", "FormCreate", "InputFileEnter", "InButtonEnter", "InputButtonClick", "OutputFileEnter",
+                  "OutputButtonClick", "FmtTitleEnter", "DelSpacesEnter", "ThenViewClick", "GetListButtonClick",
+                  "GetListButtonEnter", "CloseButtonClick", "CloseButtonEnter", "QButtonClick", "QButtonEnter"})
+                b.Method<&TMainFormStandIn::Handler>(name);
+            return b;
+        },
+        "TMainForm");
     return info;
 }
 

@@ -39,8 +39,9 @@ private:
 
 const TClassInfo& TNamedItem::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TNamedItem>().String("Caption", &TNamedItem::Caption, &TNamedItem::SetCaption).Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TNamedItem>().String<&TNamedItem::Caption, &TNamedItem::SetCaption>("Caption");
+    });
     return info;
 }
 

@@ -40,12 +40,13 @@ private:
 
 inline const TClassInfo& TGadgetItem::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TGadgetItem>()
-                                       .String("Caption", &TGadgetItem::Caption, &TGadgetItem::SetCaption)
-                                       .Integer("Count", &TGadgetItem::Count, &TGadgetItem::SetCount)
-                                       .Default(0)
-                                       .Object("SubItems", &TGadgetItem::SubItems)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TGadgetItem>()
+            .String<&TGadgetItem::Caption, &TGadgetItem::SetCaption>("Caption")
+            .Integer<&TGadgetItem::Count, &TGadgetItem::SetCount>("Count")
+            .Default(0)
+            .Object<&TGadgetItem::SubItems>("SubItems");
+    });
     return info;
 }
 
@@ -115,22 +116,23 @@ private:
 
 inline const TClassInfo& TGadget::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TGadget>()
-                                       .String("Text", &TGadget::Text, &TGadget::SetText)
-                                       .Object("Lines", &TGadget::Lines)
-                                       .Object("Notes", &TGadget::Notes)
-                                       .String("FileName", &TGadget::FileName, &TGadget::SetFileName)
-                                       .Object("Items", &TGadget::Items)
-                                       .Object("Extra", &TGadget::Extra)
-                                       .Object("Glyph", &TGadget::Glyph)
-                                       .Enum("Mode", &TGadget::Mode, &TGadget::SetMode, {"gmOne", "gmTwo", "gmThree"})
-                                       .Default(gmOne)
-                                       .Bool("Checked", &TGadget::Checked, &TGadget::SetChecked)
-                                       .NotStored()
-                                       .Object("Font", &TGadget::Font)
-                                       .Integer("Count", &TGadget::Count, &TGadget::SetCount)
-                                       .Default(0)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TGadget>()
+            .String<&TGadget::Text, &TGadget::SetText>("Text")
+            .Object<&TGadget::Lines>("Lines")
+            .Object<&TGadget::Notes>("Notes")
+            .String<&TGadget::FileName, &TGadget::SetFileName>("FileName")
+            .Object<&TGadget::Items>("Items")
+            .Object<&TGadget::Extra>("Extra")
+            .Object<&TGadget::Glyph>("Glyph")
+            .Enum<&TGadget::Mode, &TGadget::SetMode>("Mode", {"gmOne", "gmTwo", "gmThree"})
+            .Default(gmOne)
+            .Bool<&TGadget::Checked, &TGadget::SetChecked>("Checked")
+            .NotStored()
+            .Object<&TGadget::Font>("Font")
+            .Integer<&TGadget::Count, &TGadget::SetCount>("Count")
+            .Default(0);
+    });
     return info;
 }
 

@@ -39,13 +39,14 @@ private:
 
 inline const TClassInfo& TSampleItem::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TSampleItem>()
-                                       .String("Caption", &TSampleItem::Caption, &TSampleItem::SetCaption)
-                                       .Integer("Value", &TSampleItem::Value, &TSampleItem::SetValue)
-                                       .Default(0)
-                                       .Object("SubItems", &TSampleItem::SubItems)
-                                       .Component("Link", &TSampleItem::Link, &TSampleItem::SetLink)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TSampleItem>()
+            .String<&TSampleItem::Caption, &TSampleItem::SetCaption>("Caption")
+            .Integer<&TSampleItem::Value, &TSampleItem::SetValue>("Value")
+            .Default(0)
+            .Object<&TSampleItem::SubItems>("SubItems")
+            .Component<&TSampleItem::Link, &TSampleItem::SetLink>("Link");
+    });
     return info;
 }
 
@@ -135,35 +136,36 @@ private:
 inline const TClassInfo& TSampleControl::StaticClass()
 {
     using C = TSampleControl;
-    static const TClassInfo info = TClassBuilder<C>()
-                                       .Integer("Left", &C::Left, &C::SetLeft)
-                                       .Integer("Width", &C::Width, &C::SetWidth)
-                                       .Default(0)
-                                       .Integer("Color", &C::Color, &C::SetColor)
-                                       .Default(clWindow)
-                                       .Idents(ColorIdents())
-                                       .Integer("Cursor", &C::Cursor, &C::SetCursor)
-                                       .Default(crDefault)
-                                       .Idents(CursorIdents())
-                                       .Char("PasswordChar", &C::PasswordChar, &C::SetPasswordChar)
-                                       .Bool("Visible", &C::Visible, &C::SetVisible)
-                                       .Default(true)
-                                       .Bool("Checked", &C::Checked, &C::SetChecked)
-                                       .NotStored()
-                                       .Enum("State", &C::State, &C::SetState, {"ssOff", "ssOn", "ssMixed"})
-                                       .Default(ssOff)
-                                       .Set("Options", &C::Options, &C::SetOptions, {"soFirst", "soSecond", "soThird"})
-                                       .Default(TSampleOptions{})
-                                       .Float("Ratio", &C::Ratio, &C::SetRatio)
-                                       .String("Text", &C::Text, &C::SetText)
-                                       .Object("Font", &C::Font)
-                                       .Object("Lines", &C::Lines)
-                                       .Object("Glyph", &C::Glyph)
-                                       .Object("Items", &C::Items)
-                                       .Component("FocusControl", &C::FocusControl, &C::SetFocusControl)
-                                       .Event("OnClick", &C::OnClick, &C::SetOnClick)
-                                       .Event("OnCloseQuery", &C::OnCloseQuery, &C::SetOnCloseQuery)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<C>()
+            .Integer<&C::Left, &C::SetLeft>("Left")
+            .Integer<&C::Width, &C::SetWidth>("Width")
+            .Default(0)
+            .Integer<&C::Color, &C::SetColor>("Color")
+            .Default(clWindow)
+            .Idents(ColorIdents())
+            .Integer<&C::Cursor, &C::SetCursor>("Cursor")
+            .Default(crDefault)
+            .Idents(CursorIdents())
+            .Char<&C::PasswordChar, &C::SetPasswordChar>("PasswordChar")
+            .Bool<&C::Visible, &C::SetVisible>("Visible")
+            .Default(true)
+            .Bool<&C::Checked, &C::SetChecked>("Checked")
+            .NotStored()
+            .Enum<&C::State, &C::SetState>("State", {"ssOff", "ssOn", "ssMixed"})
+            .Default(ssOff)
+            .Set<&C::Options, &C::SetOptions>("Options", {"soFirst", "soSecond", "soThird"})
+            .Default(TSampleOptions{})
+            .Float<&C::Ratio, &C::SetRatio>("Ratio")
+            .String<&C::Text, &C::SetText>("Text")
+            .Object<&C::Font>("Font")
+            .Object<&C::Lines>("Lines")
+            .Object<&C::Glyph>("Glyph")
+            .Object<&C::Items>("Items")
+            .Component<&C::FocusControl, &C::SetFocusControl>("FocusControl")
+            .Event<&C::OnClick, &C::SetOnClick>("OnClick")
+            .Event<&C::OnCloseQuery, &C::SetOnCloseQuery>("OnCloseQuery");
+    });
     return info;
 }
 
@@ -208,13 +210,14 @@ private:
 
 inline const TClassInfo& TSampleForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TSampleForm>()
-                                       .String("Caption", &TSampleForm::Caption, &TSampleForm::SetCaption)
-                                       .Event("OnCreate", &TSampleForm::OnCreate, &TSampleForm::SetOnCreate)
-                                       .Method<&TSampleForm::ButtonClick>("ButtonClick")
-                                       .Method<&TSampleForm::FormCreate>("FormCreate")
-                                       .Method<&TSampleForm::FormCloseQuery>("FormCloseQuery")
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TSampleForm>()
+            .String<&TSampleForm::Caption, &TSampleForm::SetCaption>("Caption")
+            .Event<&TSampleForm::OnCreate, &TSampleForm::SetOnCreate>("OnCreate")
+            .Method<&TSampleForm::ButtonClick>("ButtonClick")
+            .Method<&TSampleForm::FormCreate>("FormCreate")
+            .Method<&TSampleForm::FormCloseQuery>("FormCloseQuery");
+    });
     return info;
 }
 

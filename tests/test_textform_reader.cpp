@@ -235,8 +235,9 @@ public:
 
 const TClassInfo& TLoggedControl::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TLoggedControl>().String("Probe", &TLoggedControl::Probe, &TLoggedControl::SetProbe).Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TLoggedControl>().String<&TLoggedControl::Probe, &TLoggedControl::SetProbe>("Probe");
+    });
     return info;
 }
 

@@ -38,13 +38,13 @@ TAutoObjectStore::~TAutoObjectStore() = default;
 
 const TClassInfo& TAutoObjectStore::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TAutoObjectStore>()
-            .Component("Component", &TAutoObjectStore::Component, &TAutoObjectStore::SetComponent)
-            .Bool("IsForm", &TAutoObjectStore::IsForm, &TAutoObjectStore::SetIsForm)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TAutoObjectStore>()
+            .Component<&TAutoObjectStore::Component, &TAutoObjectStore::SetComponent>("Component")
+            .Bool<&TAutoObjectStore::IsForm, &TAutoObjectStore::SetIsForm>("IsForm")
             .Default(false)
-            .Object("StoredProp", &TAutoObjectStore::StoredProp, &TAutoObjectStore::SetStoredProp)
-            .Build();
+            .Object<&TAutoObjectStore::StoredProp, &TAutoObjectStore::SetStoredProp>("StoredProp");
+    });
     return info;
 }
 
@@ -82,7 +82,9 @@ void TAutoObjectStore::SetStoredProp(TStrings* value)
 
 const TClassInfo& TAutoObjectsStore::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TAutoObjectsStore>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TAutoObjectsStore>();
+    });
     return info;
 }
 
@@ -133,20 +135,20 @@ TAutoPropertiesStore::~TAutoPropertiesStore()
 
 const TClassInfo& TAutoPropertiesStore::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TAutoPropertiesStore>()
-            .Bool("Active", &TAutoPropertiesStore::Active, &TAutoPropertiesStore::SetActive)
-            .String("BinaryFileName", &TAutoPropertiesStore::BinaryFileName, &TAutoPropertiesStore::SetBinaryFileName)
-            .String("IniFileName", &TAutoPropertiesStore::IniFileName, &TAutoPropertiesStore::SetIniFileName)
-            .String("IniSection", &TAutoPropertiesStore::IniSection, &TAutoPropertiesStore::SetIniSection)
-            .Object("Items", &TAutoPropertiesStore::Items, &TAutoPropertiesStore::SetItems)
-            .Bool("UseRegistry", &TAutoPropertiesStore::UseRegistry, &TAutoPropertiesStore::SetUseRegistry)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TAutoPropertiesStore>()
+            .Bool<&TAutoPropertiesStore::Active, &TAutoPropertiesStore::SetActive>("Active")
+            .String<&TAutoPropertiesStore::BinaryFileName, &TAutoPropertiesStore::SetBinaryFileName>("BinaryFileName")
+            .String<&TAutoPropertiesStore::IniFileName, &TAutoPropertiesStore::SetIniFileName>("IniFileName")
+            .String<&TAutoPropertiesStore::IniSection, &TAutoPropertiesStore::SetIniSection>("IniSection")
+            .Object<&TAutoPropertiesStore::Items, &TAutoPropertiesStore::SetItems>("Items")
+            .Bool<&TAutoPropertiesStore::UseRegistry, &TAutoPropertiesStore::SetUseRegistry>("UseRegistry")
             .Default(false)
-            .Event("OnAfterRestore", &TAutoPropertiesStore::OnAfterRestore, &TAutoPropertiesStore::SetOnAfterRestore)
-            .Event("OnAfterSave", &TAutoPropertiesStore::OnAfterSave, &TAutoPropertiesStore::SetOnAfterSave)
-            .Event("OnBeforeRestore", &TAutoPropertiesStore::OnBeforeRestore, &TAutoPropertiesStore::SetOnBeforeRestore)
-            .Event("OnBeforeSave", &TAutoPropertiesStore::OnBeforeSave, &TAutoPropertiesStore::SetOnBeforeSave)
-            .Build();
+            .Event<&TAutoPropertiesStore::OnAfterRestore, &TAutoPropertiesStore::SetOnAfterRestore>("OnAfterRestore")
+            .Event<&TAutoPropertiesStore::OnAfterSave, &TAutoPropertiesStore::SetOnAfterSave>("OnAfterSave")
+            .Event<&TAutoPropertiesStore::OnBeforeRestore, &TAutoPropertiesStore::SetOnBeforeRestore>("OnBeforeRestore")
+            .Event<&TAutoPropertiesStore::OnBeforeSave, &TAutoPropertiesStore::SetOnBeforeSave>("OnBeforeSave");
+    });
     return info;
 }
 

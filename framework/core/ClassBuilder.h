@@ -1,58 +1,255 @@
 #pragma once
-// TClassBuilder: a class's published properties and methods, declared once. The
-// class's name and parent come from its PUBLISHED_CLASS declaration.
+// TClassBuilder: a class's published properties and methods, declared once and made
+// into a table by the compiler. The class's name and parent come from its
+// PUBLISHED_CLASS declaration.
 //
-//   static const TClassInfo info = TClassBuilder<TCheckBox>()
-//       .Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).NotStored()
-//       .Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked",
-//             "cbGrayed"}).Default(cbUnchecked)
-//       .Integer("Color", &TControl::Color, &TControl::SetColor).Idents(ColorIdents())
-//       .Event("OnClick", &TControl::OnClick, &TControl::SetOnClick)
-//       .Build();
+//   const TClassInfo& TCheckBox::StaticClass()
+//   {
+//       static const TClassInfo info = BuildClass([] {
+//           return TClassBuilder<TCheckBox>()
+//               .Bool<&TCheckBox::Checked, &TCheckBox::SetChecked>("Checked").NotStored()
+//               .Enum<&TCheckBox::State, &TCheckBox::SetState>("State", {"cbUnchecked", "cbChecked",
+//                     "cbGrayed"}).Default(cbUnchecked)
+//               .Integer<&TControl::Color, &TControl::SetColor>("Color").Idents(ColorIdents())
+//               .Event<&TControl::OnClick, &TControl::SetOnClick>("OnClick");
+//       });
+//       return info;
+//   }
 //
-// Getters may be const or not and may return by value or by reference; setters take
-// the value by value or by const reference. The modifiers after a property
-// (Default, NoDefault, NotStored, StoredIf, Idents) apply to that property.
+// The lambda runs at compile time: the descriptors, their names and the calls that
+// reach each property are constant data, and a start reads them from the program's
+// file instead of building them. Getters may be const or not and may return by value
+// or by reference; setters take the value by value or by const reference; both are
+// member functions of the class or of one of its bases. The modifiers after a
+// property (Default, NoDefault, NotStored, StoredIf, Idents) apply to that property.
 // A root class publishes its event handlers with .Method<&TMainForm::ShowExemple>("ShowExemple").
+// A group of properties that several classes share is a generic lambda, which names
+// the builder's calls as templates: b.template Bool<&TControl::Visible, ...>("Visible").
 
 #include "core/Classes.h"
 
+#include <array>
 #include <concepts>
-#include <cstring>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <limits>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
-// What every class's table build does alike, out of line. A table is built once, by
-// code that runs once and so runs from cold memory: each class's own build is kept
-// to the few stores that differ from one property to the next, and all else is here.
+// The calls that reach a property through its accessors, one constant table for each
+// pair of accessors. An accessor is called on the class that declares it, so that a
+// property that many classes publish (TControl's Visible) has one table for all.
+class TPropAccessors {
+    template <class M>
+    struct TMember;
+    template <class R, class C>
+    struct TMember<R C::*> {
+        using Class = C;
+    };
+    template <class C, class A>
+    struct TSetterArg;
+    template <class C, class A>
+    struct TSetterArg<C, void (C::*)(A)> {
+        using Type = std::remove_cvref_t<A>;
+    };
+    template <class C, class A>
+    struct TSetterArg<C, void (C::*)(A) noexcept> {
+        using Type = std::remove_cvref_t<A>;
+    };
+
+public:
+    // The class that declares an accessor.
+    template <auto Accessor>
+    using ClassOf = typename TMember<decltype(Accessor)>::Class;
+    // What a getter returns, without reference or const.
+    template <auto G>
+    using ValueOf = std::remove_cvref_t<std::invoke_result_t<decltype(G), ClassOf<G>*>>;
+    template <auto S>
+    using ArgOf = typename TSetterArg<ClassOf<S>, decltype(S)>::Type;
+
+    template <auto Accessor>
+    static ClassOf<Accessor>* Self(TPersistent* o)
+    {
+        return static_cast<ClassOf<Accessor>*>(o);
+    }
+
+    template <auto G, auto S>
+    static constexpr TPropAccess Ordinal{
+        .GetOrd = [](const TPropInfo&, TPersistent* o) -> std::int64_t {
+            using V = ValueOf<G>;
+            const V& v = std::invoke(G, Self<G>(o));
+            if constexpr (requires { v.Bits(); })
+                return static_cast<std::int64_t>(v.Bits());
+            else if constexpr (std::is_same_v<V, char>)
+                return static_cast<unsigned char>(v); // characters are codes 0 to 255
+            else
+                return static_cast<std::int64_t>(v);
+        },
+        .SetOrd =
+            [](const TPropInfo&, TPersistent* o, std::int64_t v) {
+                using A = ArgOf<S>;
+                if constexpr (requires { A::FromBits(std::uint64_t{}); })
+                    std::invoke(S, Self<S>(o), A::FromBits(static_cast<std::uint64_t>(v)));
+                else
+                    std::invoke(S, Self<S>(o), static_cast<A>(v));
+            },
+    };
+    template <auto G, auto S>
+    static constexpr TPropAccess Float{
+        .GetFloat =
+            [](const TPropInfo&, TPersistent* o) {
+                return static_cast<double>(std::invoke(G, Self<G>(o)));
+            },
+        .SetFloat =
+            [](const TPropInfo&, TPersistent* o, double v) {
+                std::invoke(S, Self<S>(o), static_cast<ArgOf<S>>(v));
+            },
+    };
+    template <auto G, auto S>
+    static constexpr TPropAccess String{
+        .GetStr =
+            [](const TPropInfo&, TPersistent* o) {
+                return std::string(std::invoke(G, Self<G>(o)));
+            },
+        .SetStr =
+            [](const TPropInfo&, TPersistent* o, const std::string& v) {
+                std::invoke(S, Self<S>(o), v);
+            },
+    };
+    template <auto G>
+    static TPersistent* GetHeld(const TPropInfo&, TPersistent* o)
+    {
+        return std::invoke(G, Self<G>(o));
+    }
+    template <auto G>
+    static constexpr TPropAccess HeldObject{.GetObject = &GetHeld<G>};
+    template <auto G, auto S>
+    static constexpr TPropAccess Object{
+        .GetObject = &GetHeld<G>,
+        .SetObject =
+            [](const TPropInfo&, TPersistent* o, TPersistent* v) {
+                using P = std::remove_pointer_t<ValueOf<G>>;
+                std::invoke(S, Self<S>(o), static_cast<P*>(v));
+            },
+    };
+    template <auto G, auto S>
+    static constexpr TPropAccess Component{
+        .GetObject = &GetHeld<G>,
+        .SetObject =
+            [](const TPropInfo&, TPersistent* o, TPersistent* v) {
+                using P = std::remove_pointer_t<ValueOf<G>>;
+                std::invoke(S, Self<S>(o), static_cast<P*>(static_cast<TComponent*>(v)));
+            },
+    };
+    template <auto G, auto S>
+    static constexpr TPropAccess Event{
+        .GetMethod =
+            [](const TPropInfo&, TPersistent* o) {
+                return ValueOf<G>(std::invoke(G, Self<G>(o))).Data();
+            },
+        .SetMethod =
+            [](const TPropInfo&, TPersistent* o, TMethodData v) {
+                std::invoke(S, Self<S>(o), ValueOf<G>::FromData(v));
+            },
+    };
+    template <auto Predicate>
+    static bool StoredBy(const TPropInfo&, TPersistent* o)
+    {
+        return static_cast<bool>(std::invoke(Predicate, Self<Predicate>(o)));
+    }
+};
+
+// A table under construction, at compile time: room for any class's descriptors and
+// the names of its enumerations, of which the finished table keeps only those used.
 class TClassBuilderBase {
+public:
+    static constexpr std::size_t PropRoom = 64;
+    static constexpr std::size_t NameRoom = 192;
+    static constexpr std::size_t MethodRoom = 64;
+
+    // Where a property's value names lie in the builder's own list (Count 0: the
+    // property has none there).
+    struct TNameSlice {
+        std::size_t First = 0;
+        std::size_t Count = 0;
+    };
+
+    std::array<TPropInfo, PropRoom> FProps{};
+    std::array<TNameSlice, PropRoom> FNameSlices{};
+    std::size_t FPropCount = 0;
+    std::array<const char*, NameRoom> FNames{};
+    std::size_t FNameCount = 0;
+    std::array<TPublishedMethodDecl, MethodRoom> FMethods{};
+    std::size_t FMethodCount = 0;
+
+    // The finished lists, each as long as what it holds; a property's value names
+    // point into names, the finished name list.
+    template <std::size_t N>
+    constexpr std::array<const char*, N> Names() const
+    {
+        std::array<const char*, N> names{};
+        for (std::size_t i = 0; i < N; ++i)
+            names[i] = FNames[i];
+        return names;
+    }
+    template <std::size_t N>
+    constexpr std::array<TPropInfo, N> Props(const char* const* names) const
+    {
+        std::array<TPropInfo, N> props{};
+        for (std::size_t i = 0; i < N; ++i) {
+            props[i] = FProps[i];
+            if (FNameSlices[i].Count != 0)
+                props[i].EnumNames = TEnumNames(names + FNameSlices[i].First, FNameSlices[i].Count);
+        }
+        return props;
+    }
+    template <std::size_t N>
+    constexpr std::array<TPublishedMethodDecl, N> Methods() const
+    {
+        std::array<TPublishedMethodDecl, N> methods{};
+        for (std::size_t i = 0; i < N; ++i)
+            methods[i] = FMethods[i];
+        return methods;
+    }
+
 protected:
-    TClassBuilderBase(std::string name, const TClassInfo* parent, const std::type_info& type,
-                      TClassInfo::TFactory factory);
+    static constexpr const char* BoolNames[] = {"False", "True"};
 
-    TPropInfo& Add(std::string_view name, TTypeKind kind);
-    TPropInfo& Last() { return FInfo.FOwnProps.back(); }
-    void AddMethod(std::string_view name, TMethodSignature signature, TMethodCode code,
-                   void* (*objectOf)(TPersistent*));
-    // An enumeration's names and range: False and True, one list for every Boolean
-    // property; or the names given.
-    static void NameBoolValues(TPropInfo& p);
-    static void NameValues(TPropInfo& p, std::initializer_list<const char*> names);
-    static void NameValues(TPropInfo& p, const TEnumNames& names);
-    // A set's member names and the range of its bits.
-    static void NameMembers(TPropInfo& p, std::initializer_list<const char*> names);
-    static void ShareIdents(TPropInfo& p, const std::shared_ptr<const TIdentTable>& idents);
-    static void OwnIdents(TPropInfo& p, TIdentTable idents);
-    TClassInfo Finish();
+    constexpr TPropInfo& Add(const char* name, TTypeKind kind)
+    {
+        if (FPropCount == PropRoom)
+            TooManyProperties();
+        TPropInfo& p = FProps[FPropCount++];
+        p.Name = name;
+        p.NameKey = CaseBlindKey(name);
+        p.Kind = kind;
+        return p;
+    }
+    constexpr TPropInfo& Last() { return FProps[FPropCount - 1]; }
+    // An enumeration's or a set's names, kept in the builder's list.
+    constexpr void KeepNames(const char* const* names, std::size_t count)
+    {
+        if (FNameCount + count > NameRoom)
+            TooManyNames();
+        FNameSlices[FPropCount - 1] = {FNameCount, count};
+        for (std::size_t i = 0; i < count; ++i)
+            FNames[FNameCount++] = names[i];
+    }
+    constexpr void AddMethod(const TPublishedMethodDecl& method)
+    {
+        if (FMethodCount == MethodRoom)
+            TooManyMethods();
+        FMethods[FMethodCount++] = method;
+    }
 
-    TClassInfo FInfo;
+private:
+    // Not constant: a table that outgrows the room fails to compile here.
+    static void TooManyProperties();
+    static void TooManyNames();
+    static void TooManyMethods();
 };
 
 template <class T>
@@ -60,19 +257,21 @@ class TClassBuilder : public TClassBuilderBase {
     static_assert(std::is_base_of_v<TPersistent, T>, "published classes derive from TPersistent");
     static_assert(ClassDeclaresIdentity<T>, "the class declares its identity with PUBLISHED_CLASS");
     using Parent = typename T::TParentClass;
+    using A = TPropAccessors;
+
+    template <auto Accessor>
+    static constexpr bool IsMember = std::is_base_of_v<A::ClassOf<Accessor>, T>;
 
 public:
-    // The table under the class's declared name, the one the registry knows it by.
-    // A stand-in read as another class may take that one's name; it is not
-    // registered, since the registry goes by the declared name.
-    TClassBuilder() : TClassBuilder(T::PublishedName) {}
-    explicit TClassBuilder(std::string name) : TClassBuilderBase(std::move(name), ParentInfo(), typeid(T), Factory()) {}
+    using TClass = T;
 
-    template <class G, class S>
-    TClassBuilder& Integer(std::string_view name, G get, S set)
+    constexpr TClassBuilder() = default;
+
+    template <auto G, auto S>
+    constexpr TClassBuilder& Integer(const char* name)
     {
-        auto& p = AddOrdinal(name, TTypeKind::tkInteger, get, set);
-        using V = std::remove_cvref_t<Result<G>>;
+        auto& p = AddOrdinal<G, S>(name, TTypeKind::tkInteger);
+        using V = A::ValueOf<G>;
         static_assert(std::is_integral_v<V>, "Integer needs an integral property");
         p.MinValue = static_cast<std::int64_t>(std::numeric_limits<V>::min());
         p.MaxValue = std::numeric_limits<V>::max() > static_cast<std::uint64_t>(INT64_MAX)
@@ -81,110 +280,103 @@ public:
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& Char(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Char(const char* name)
     {
-        auto& p = AddOrdinal(name, TTypeKind::tkChar, get, set);
+        auto& p = AddOrdinal<G, S>(name, TTypeKind::tkChar);
         p.MinValue = 0;
         p.MaxValue = 255;
         p.Default = 0;
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& Bool(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Bool(const char* name)
     {
-        NameBoolValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set));
+        auto& p = AddOrdinal<G, S>(name, TTypeKind::tkEnumeration);
+        p.EnumNames = TEnumNames(BoolNames, 2);
+        p.MinValue = 0;
+        p.MaxValue = 1;
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& Enum(std::string_view name, G get, S set, std::initializer_list<const char*> names)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Enum(const char* name, std::initializer_list<const char*> names)
     {
-        NameValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set), names);
-        return *this;
+        return Enum<G, S>(name, names.begin(), names.size());
     }
-    template <class G, class S>
-    TClassBuilder& Enum(std::string_view name, G get, S set, const TEnumNames& names)
+    // Names that several properties share, a constant list.
+    template <auto G, auto S, std::size_t N>
+    constexpr TClassBuilder& Enum(const char* name, const char* const (&names)[N])
     {
-        NameValues(AddOrdinal(name, TTypeKind::tkEnumeration, get, set), names);
-        return *this;
+        return Enum<G, S>(name, names, N);
     }
 
     // The getter returns a TSet<E> or an integral bit mask (bit i = member i).
-    template <class G, class S>
-    TClassBuilder& Set(std::string_view name, G get, S set, std::initializer_list<const char*> names)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Set(const char* name, std::initializer_list<const char*> names)
     {
-        NameMembers(AddOrdinal(name, TTypeKind::tkSet, get, set), names);
+        auto& p = AddOrdinal<G, S>(name, TTypeKind::tkSet);
+        KeepNames(names.begin(), names.size());
+        p.MinValue = 0;
+        p.MaxValue = names.size() >= 63 ? INT64_MAX : static_cast<std::int64_t>((std::uint64_t{1} << names.size()) - 1);
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& Float(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Float(const char* name)
     {
-        auto& p = Add(name, TTypeKind::tkFloat);
-        Keep(p.Getter, get);
-        Keep(p.Setter, set);
-        p.Access = &FloatAccess<G, S>;
+        Add<G, S>(name, TTypeKind::tkFloat).Access = &A::Float<G, S>;
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& String(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& String(const char* name)
     {
-        auto& p = Add(name, TTypeKind::tkString);
-        Keep(p.Getter, get);
-        Keep(p.Setter, set);
-        p.Access = &StringAccess<G, S>;
+        Add<G, S>(name, TTypeKind::tkString).Access = &A::String<G, S>;
         return *this;
     }
 
     // An object the instance holds (Font, Lines, Items, Glyph). Without a setter,
     // setting the property assigns into the held object.
-    template <class G>
-    TClassBuilder& Object(std::string_view name, G get)
+    template <auto G, auto S = nullptr>
+    constexpr TClassBuilder& Object(const char* name)
     {
-        AddObject(name, get).Access = &HeldObjectAccess<G>;
-        return *this;
-    }
-    template <class G, class S>
-    TClassBuilder& Object(std::string_view name, G get, S set)
-    {
-        auto& p = AddObject(name, get);
-        Keep(p.Setter, set);
-        p.Access = &ObjectAccess<G, S>;
+        using P = std::remove_pointer_t<A::ValueOf<G>>;
+        static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
+        auto& p = Add<G, S>(name, TTypeKind::tkClass);
+        p.PropClassTable = &P::StaticClass;
+        if constexpr (std::is_null_pointer_v<decltype(S)>)
+            p.Access = &A::HeldObject<G>;
+        else
+            p.Access = &A::Object<G, S>;
         return *this;
     }
 
     // A reference to a component held elsewhere, written by the component's name.
-    template <class G, class S>
-    TClassBuilder& Component(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Component(const char* name)
     {
-        using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
+        using P = std::remove_pointer_t<A::ValueOf<G>>;
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a TComponent pointer");
-        auto& p = Add(name, TTypeKind::tkComponent);
-        p.PropClass = &P::StaticClass();
-        Keep(p.Getter, get);
-        Keep(p.Setter, set);
-        p.Access = &ComponentAccess<G, S>;
+        auto& p = Add<G, S>(name, TTypeKind::tkComponent);
+        p.PropClassTable = &P::StaticClass;
+        p.Access = &A::Component<G, S>;
         return *this;
     }
 
     // An event: the getter returns a TMethod<Args...>, the setter takes one.
-    template <class G, class S>
-    TClassBuilder& Event(std::string_view name, G get, S set)
+    template <auto G, auto S>
+    constexpr TClassBuilder& Event(const char* name)
     {
-        using M = std::remove_cvref_t<Result<G>>;
-        auto& p = Add(name, TTypeKind::tkMethod);
-        p.Signature = M::Signature();
-        Keep(p.Getter, get);
-        Keep(p.Setter, set);
-        p.Access = &EventAccess<G, S>;
+        auto& p = Add<G, S>(name, TTypeKind::tkMethod);
+        p.Signature = A::ValueOf<G>::Signature();
+        p.Access = &A::Event<G, S>;
         return *this;
     }
 
     template <class V>
-    TClassBuilder& Default(V value)
+    constexpr TClassBuilder& Default(V value)
     {
         if constexpr (requires { value.Bits(); })
             Last().Default = static_cast<std::int64_t>(value.Bits());
@@ -192,41 +384,35 @@ public:
             Last().Default = static_cast<std::int64_t>(value);
         return *this;
     }
-    TClassBuilder& NoDefault()
+    constexpr TClassBuilder& NoDefault()
     {
         Last().Default.reset();
         return *this;
     }
-    TClassBuilder& NotStored()
+    constexpr TClassBuilder& NotStored()
     {
         Last().StoredFlag = false;
         return *this;
     }
     // Written only while the member predicate holds.
-    template <class P>
-    TClassBuilder& StoredIf(P predicate)
+    template <auto Predicate>
+    constexpr TClassBuilder& StoredIf()
     {
-        Keep(Last().Predicate, predicate);
-        Last().StoredProc = [](const TPropInfo& info, TPersistent* o) {
-            return static_cast<bool>(std::invoke(Kept<P>(info.Predicate), Self(o)));
-        };
+        static_assert(IsMember<Predicate>, "the predicate must be the class's or a base's");
+        Last().StoredProc = &A::StoredBy<Predicate>;
         return *this;
     }
-    TClassBuilder& Idents(TIdentTable idents)
+    // A constant table of identifiers, such as ColorIdents().
+    constexpr TClassBuilder& Idents(TIdentTable idents)
     {
-        OwnIdents(Last(), std::move(idents));
-        return *this;
-    }
-    TClassBuilder& Idents(const std::shared_ptr<const TIdentTable>& idents)
-    {
-        ShareIdents(Last(), idents);
+        Last().Idents = idents;
         return *this;
     }
 
     // Publishes a group of properties that several classes share, in this place of
     // the table: group(*this, args...).
     template <class Group, class... Args>
-    TClassBuilder& With(const Group& group, Args... args)
+    constexpr TClassBuilder& With(const Group& group, Args... args)
     {
         group(*this, args...);
         return *this;
@@ -234,21 +420,18 @@ public:
 
     // A handler the class publishes by name, bound by `OnClick = <name>` in a description.
     template <auto Member>
-    TClassBuilder& Method(std::string_view name)
+    constexpr TClassBuilder& Method(const char* name)
     {
         using Traits = TMemberTraits<decltype(Member)>;
         using M = typename Traits::MethodType;
         using C = typename Traits::Class;
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "the member must be T's");
-        AddMethod(name, M::Signature(), M::template CodeOf<Member>(), [](TPersistent* o) -> void* {
-            return static_cast<void*>(static_cast<C*>(Self(o)));
-        });
+        AddMethod({name, M::Signature(), &M::template CodeOf<Member>, [](TPersistent* o) -> void* {
+                       return static_cast<void*>(static_cast<C*>(static_cast<T*>(o)));
+                   }});
         return *this;
     }
 
-    TClassInfo Build() { return Finish(); }
-
-private:
     static TClassInfo::TFactory Factory()
     {
         if constexpr (std::is_abstract_v<T>) {
@@ -270,19 +453,6 @@ private:
         }
     }
 
-    template <class M>
-    struct TMemberTraits;
-    template <class C, class... A>
-    struct TMemberTraits<void (C::*)(A...)> {
-        using Class = C;
-        using MethodType = TMethod<A...>;
-    };
-    template <class C, class... A>
-    struct TMemberTraits<void (C::*)(A...) noexcept> {
-        using Class = C;
-        using MethodType = TMethod<A...>;
-    };
-
     static const TClassInfo* ParentInfo()
     {
         if constexpr (std::is_void_v<Parent>) {
@@ -293,142 +463,75 @@ private:
         }
     }
 
-    static T* Self(TPersistent* o) { return static_cast<T*>(o); }
-
-    template <class G>
-    using Result = std::invoke_result_t<G, T*>;
-
-    template <class S>
-    struct TSetterArg;
-    template <class C, class A>
-    struct TSetterArg<void (C::*)(A)> {
-        using Type = std::remove_cvref_t<A>;
+private:
+    template <class M>
+    struct TMemberTraits;
+    template <class C, class... Args>
+    struct TMemberTraits<void (C::*)(Args...)> {
+        using Class = C;
+        using MethodType = TMethod<Args...>;
     };
-    template <class C, class A>
-    struct TSetterArg<void (C::*)(A) noexcept> {
-        using Type = std::remove_cvref_t<A>;
+    template <class C, class... Args>
+    struct TMemberTraits<void (C::*)(Args...) noexcept> {
+        using Class = C;
+        using MethodType = TMethod<Args...>;
     };
-    template <class S>
-    using Arg = typename TSetterArg<S>::Type;
 
-    template <class G, class S>
-    TPropInfo& AddOrdinal(std::string_view name, TTypeKind kind, G get, S set)
+    template <auto G, auto S>
+    constexpr TPropInfo& Add(const char* name, TTypeKind kind)
     {
-        auto& p = Add(name, kind);
-        Keep(p.Getter, get);
-        Keep(p.Setter, set);
-        p.Access = &OrdinalAccess<G, S>;
+        static_assert(IsMember<G>, "the getter must be the class's or a base's");
+        if constexpr (!std::is_null_pointer_v<decltype(S)>)
+            static_assert(IsMember<S>, "the setter must be the class's or a base's");
+        return TClassBuilderBase::Add(name, kind);
+    }
+
+    template <auto G, auto S>
+    constexpr TClassBuilder& Enum(const char* name, const char* const* names, std::size_t count)
+    {
+        auto& p = AddOrdinal<G, S>(name, TTypeKind::tkEnumeration);
+        KeepNames(names, count);
+        p.MinValue = 0;
+        p.MaxValue = static_cast<std::int64_t>(count) - 1;
+        return *this;
+    }
+
+    template <auto G, auto S>
+    constexpr TPropInfo& AddOrdinal(const char* name, TTypeKind kind)
+    {
+        auto& p = Add<G, S>(name, kind);
+        p.Access = &A::Ordinal<G, S>;
         return p;
     }
-
-    template <class G>
-    TPropInfo& AddObject(std::string_view name, G get)
-    {
-        using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-        static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
-        auto& p = Add(name, TTypeKind::tkClass);
-        p.PropClass = &P::StaticClass();
-        Keep(p.Getter, get);
-        return p;
-    }
-
-    // An accessor kept in a descriptor's bytes, and taken out again where it is called.
-    template <class F>
-    static void Keep(TPropInfo::TAccessorBytes& bytes, const F& accessor)
-    {
-        static_assert(sizeof(F) <= TPropInfo::AccessorSize && std::is_trivially_copyable_v<F> &&
-                          std::is_default_constructible_v<F>,
-                      "an accessor is a member pointer or a small callable that copies as bytes");
-        std::memcpy(bytes.data(), &accessor, sizeof(F));
-    }
-    template <class F>
-    static F Kept(const TPropInfo::TAccessorBytes& bytes)
-    {
-        F accessor;
-        std::memcpy(&accessor, bytes.data(), sizeof(F));
-        return accessor;
-    }
-
-    // The calls of each kind of property, constant data that every property of the
-    // kind and accessor types points to.
-    template <class G, class S>
-    static constexpr TPropAccess OrdinalAccess{
-        .GetOrd = [](const TPropInfo& info, TPersistent* o) -> std::int64_t {
-            using V = std::remove_cvref_t<Result<G>>;
-            const V& v = std::invoke(Kept<G>(info.Getter), Self(o));
-            if constexpr (requires { v.Bits(); })
-                return static_cast<std::int64_t>(v.Bits());
-            else if constexpr (std::is_same_v<V, char>)
-                return static_cast<unsigned char>(v); // characters are codes 0 to 255
-            else
-                return static_cast<std::int64_t>(v);
-        },
-        .SetOrd =
-            [](const TPropInfo& info, TPersistent* o, std::int64_t v) {
-                using A = Arg<S>;
-                const S set = Kept<S>(info.Setter);
-                if constexpr (requires { A::FromBits(std::uint64_t{}); })
-                    std::invoke(set, Self(o), A::FromBits(static_cast<std::uint64_t>(v)));
-                else
-                    std::invoke(set, Self(o), static_cast<A>(v));
-            },
-    };
-    template <class G, class S>
-    static constexpr TPropAccess FloatAccess{
-        .GetFloat =
-            [](const TPropInfo& info, TPersistent* o) {
-                return static_cast<double>(std::invoke(Kept<G>(info.Getter), Self(o)));
-            },
-        .SetFloat =
-            [](const TPropInfo& info, TPersistent* o, double v) {
-                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<Arg<S>>(v));
-            },
-    };
-    template <class G, class S>
-    static constexpr TPropAccess StringAccess{
-        .GetStr =
-            [](const TPropInfo& info, TPersistent* o) {
-                return std::string(std::invoke(Kept<G>(info.Getter), Self(o)));
-            },
-        .SetStr =
-            [](const TPropInfo& info, TPersistent* o, const std::string& v) {
-                std::invoke(Kept<S>(info.Setter), Self(o), v);
-            },
-    };
-    template <class G>
-    static TPersistent* GetHeld(const TPropInfo& info, TPersistent* o)
-    {
-        return std::invoke(Kept<G>(info.Getter), Self(o));
-    }
-    template <class G>
-    static constexpr TPropAccess HeldObjectAccess{.GetObject = &GetHeld<G>};
-    template <class G, class S>
-    static constexpr TPropAccess ObjectAccess{
-        .GetObject = &GetHeld<G>,
-        .SetObject =
-            [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
-                using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(v));
-            },
-    };
-    template <class G, class S>
-    static constexpr TPropAccess ComponentAccess{
-        .GetObject = &GetHeld<G>,
-        .SetObject =
-            [](const TPropInfo& info, TPersistent* o, TPersistent* v) {
-                using P = std::remove_pointer_t<std::remove_cvref_t<Result<G>>>;
-                std::invoke(Kept<S>(info.Setter), Self(o), static_cast<P*>(static_cast<TComponent*>(v)));
-            },
-    };
-    template <class G, class S>
-    static constexpr TPropAccess EventAccess{
-        .GetMethod =
-            [](const TPropInfo& info, TPersistent* o) {
-                return std::remove_cvref_t<Result<G>>(std::invoke(Kept<G>(info.Getter), Self(o))).Data();
-            },
-        .SetMethod =
-            [](const TPropInfo& info, TPersistent* o, TMethodData v) {
-                std::invoke(Kept<S>(info.Setter), Self(o), std::remove_cvref_t<Result<G>>::FromData(v));
-            },
-    };
 };
+
+// The finished lists of the table that Describe makes, each constant data of its
+// own length.
+template <class Describe>
+struct TClassTableData {
+    static constexpr auto Built = Describe{}();
+    static constexpr auto Names = Built.template Names<Built.FNameCount>();
+    static constexpr auto Props = Built.template Props<Built.FPropCount>(Names.data());
+    static constexpr auto Methods = Built.template Methods<Built.FMethodCount>();
+};
+
+// The table of a class described by a lambda that returns its TClassBuilder; the
+// table's descriptors were made by the compiler, and only its links are made here.
+//
+// A stand-in read as another class may take that one's name; it is not registered,
+// since the registry goes by the declared name.
+template <class Describe>
+TClassInfo BuildClass(Describe, std::string name)
+{
+    using TData = TClassTableData<Describe>;
+    using TBuilder = std::remove_cvref_t<decltype(TData::Built)>;
+    using T = typename TBuilder::TClass;
+    return TClassInfo(std::move(name), TBuilder::ParentInfo(), typeid(T), TBuilder::Factory(), TData::Props,
+                      TData::Methods);
+}
+template <class Describe>
+TClassInfo BuildClass(Describe describe)
+{
+    using T = typename std::remove_cvref_t<decltype(TClassTableData<Describe>::Built)>::TClass;
+    return BuildClass(describe, T::PublishedName);
+}

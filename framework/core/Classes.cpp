@@ -30,7 +30,9 @@ std::string TypeName(const std::type_info& type)
 
 const TClassInfo& TPersistent::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TPersistent>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TPersistent>();
+    });
     return info;
 }
 
@@ -67,8 +69,9 @@ void TPersistent::DefineProperties(TFiler&) {}
 
 const TClassInfo& TComponent::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TComponent>().Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0).Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TComponent>().Integer<&TComponent::Tag, &TComponent::SetTag>("Tag").Default(0);
+    });
     return info;
 }
 TComponent::TComponent(TComponent* owner)
@@ -211,10 +214,11 @@ void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root)
 
 const TClassInfo& TDataModule::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TDataModule>()
-                                       .Event("OnCreate", &TDataModule::OnCreate, &TDataModule::SetOnCreate)
-                                       .Event("OnDestroy", &TDataModule::OnDestroy, &TDataModule::SetOnDestroy)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TDataModule>()
+            .Event<&TDataModule::OnCreate, &TDataModule::SetOnCreate>("OnCreate")
+            .Event<&TDataModule::OnDestroy, &TDataModule::SetOnDestroy>("OnDestroy");
+    });
     return info;
 }
 TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
@@ -259,7 +263,9 @@ void TDataModule::DoDestroy()
 
 const TClassInfo& TCollectionItem::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCollectionItem>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCollectionItem>();
+    });
     return info;
 }
 TCollectionItem::TCollectionItem(TCollection* collection)
@@ -305,7 +311,9 @@ void TCollectionItem::SetIndex(int index)
 
 const TClassInfo& TCollection::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCollection>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCollection>();
+    });
     return info;
 }
 TCollection::TCollection(const TClassInfo& itemClass) : FItemClass(&itemClass) {}
@@ -379,7 +387,9 @@ void TCollection::RemoveItem(TCollectionItem* item)
 
 const TClassInfo& TStrings::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStrings>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TStrings>();
+    });
     return info;
 }
 void TStrings::Put(int index, const std::string& value)
@@ -495,7 +505,9 @@ void TStrings::EndUpdate()
 
 const TClassInfo& TStringList::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TStringList>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TStringList>();
+    });
     return info;
 }
 std::string TStringList::Get(int index) const

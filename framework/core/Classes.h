@@ -10,10 +10,11 @@
 //   public:
 //
 //   const TClassInfo& TEdit::StaticClass() {
-//       static const TClassInfo info = TClassBuilder<TEdit>()
-//           .String("Text", &TEdit::Text, &TEdit::SetText)
-//           .Event("OnChange", &TEdit::OnChange, &TEdit::SetOnChange)
-//           .Build();
+//       static const TClassInfo info = BuildClass([] {
+//           return TClassBuilder<TEdit>()
+//               .String<&TEdit::Text, &TEdit::SetText>("Text")
+//               .Event<&TEdit::OnChange, &TEdit::SetOnChange>("OnChange");
+//       });
 //       return info;
 //   }
 //

@@ -2,81 +2,18 @@
 
 #include "core/ClassBuilder.h"
 
-const std::shared_ptr<const TIdentTable>& ColorIdents()
-{
-    static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
-        {clBlack, "clBlack"},
-        {clMaroon, "clMaroon"},
-        {clGreen, "clGreen"},
-        {clOlive, "clOlive"},
-        {clNavy, "clNavy"},
-        {clPurple, "clPurple"},
-        {clTeal, "clTeal"},
-        {clGray, "clGray"},
-        {clSilver, "clSilver"},
-        {clRed, "clRed"},
-        {clLime, "clLime"},
-        {clYellow, "clYellow"},
-        {clBlue, "clBlue"},
-        {clFuchsia, "clFuchsia"},
-        {clAqua, "clAqua"},
-        {clWhite, "clWhite"},
-        {clScrollBar, "clScrollBar"},
-        {clBackground, "clBackground"},
-        {clActiveCaption, "clActiveCaption"},
-        {clInactiveCaption, "clInactiveCaption"},
-        {clMenu, "clMenu"},
-        {clWindow, "clWindow"},
-        {clWindowFrame, "clWindowFrame"},
-        {clMenuText, "clMenuText"},
-        {clWindowText, "clWindowText"},
-        {clCaptionText, "clCaptionText"},
-        {clActiveBorder, "clActiveBorder"},
-        {clInactiveBorder, "clInactiveBorder"},
-        {clAppWorkSpace, "clAppWorkSpace"},
-        {clHighlight, "clHighlight"},
-        {clHighlightText, "clHighlightText"},
-        {clBtnFace, "clBtnFace"},
-        {clBtnShadow, "clBtnShadow"},
-        {clGrayText, "clGrayText"},
-        {clBtnText, "clBtnText"},
-        {clInactiveCaptionText, "clInactiveCaptionText"},
-        {clBtnHighlight, "clBtnHighlight"},
-        {clInfoText, "clInfoText"},
-        {clInfoBk, "clInfoBk"},
-        {clNone, "clNone"},
-        {clDefault, "clDefault"},
-    });
-    return table;
-}
-
-const std::shared_ptr<const TIdentTable>& CursorIdents()
-{
-    static const auto table = std::make_shared<const TIdentTable>(TIdentTable{
-        {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},
-        {crCross, "crCross"},         {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
-        {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},   {crSizeWE, "crSizeWE"},
-        {crUpArrow, "crUpArrow"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
-        {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},       {crVSplit, "crVSplit"},
-        {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
-        {crAppStart, "crAppStart"},   {crHelp, "crHelp"},           {crHandPoint, "crHandPoint"},
-        {crSizeAll, "crSizeAll"},
-    });
-    return table;
-}
-
 // ---- TFont
 
 const TClassInfo& TFont::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TFont>()
-            .Integer("Color", &TFont::Color, &TFont::SetColor)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TFont>()
+            .Integer<&TFont::Color, &TFont::SetColor>("Color")
             .Idents(ColorIdents())
-            .Integer("Height", &TFont::Height, &TFont::SetHeight)
-            .String("Name", &TFont::Name, &TFont::SetName)
-            .Set("Style", &TFont::Style, &TFont::SetStyle, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})
-            .Build();
+            .Integer<&TFont::Height, &TFont::SetHeight>("Height")
+            .String<&TFont::Name, &TFont::SetName>("Name")
+            .Set<&TFont::Style, &TFont::SetStyle>("Style", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+    });
     return info;
 }
 void TFont::SetColor(TColor value)
@@ -129,7 +66,9 @@ void TFont::Assign(TPersistent* source)
 
 const TClassInfo& TPicture::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TPicture>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TPicture>();
+    });
     return info;
 }
 void TPicture::SetData(const std::string& bytes)
@@ -166,6 +105,8 @@ void TPicture::DefineProperties(TFiler& filer)
 
 const TClassInfo& TBitmap::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TBitmap>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TBitmap>();
+    });
     return info;
 }

@@ -149,7 +149,7 @@ private:
         }
         case TTypeKind::tkSet: {
             std::string out = "[";
-            const std::size_t count = prop.EnumNames ? prop.EnumNames->size() : 0;
+            const std::size_t count = prop.EnumNames.size();
             bool first = true;
             for (std::size_t i = 0; i < count && i < 64; ++i) {
                 if (!((static_cast<std::uint64_t>(value) >> i) & 1u))
@@ -157,7 +157,7 @@ private:
                 if (!first)
                     out += ", ";
                 first = false;
-                out += (*prop.EnumNames)[i];
+                out += prop.EnumNames[i];
             }
             return out + "]";
         }

@@ -31,12 +31,12 @@ std::vector<TRegistered>::iterator Registered(std::string_view name)
 
 [[noreturn]] void WrongKind(const TPropInfo& prop)
 {
-    throw EPropertyError("Invalid property type: " + prop.Name);
+    throw EPropertyError(std::string("Invalid property type: ") + prop.Name);
 }
 
 [[noreturn]] void Unfit(const TPropInfo& prop)
 {
-    throw EPropertyError("Invalid value for property " + prop.Name);
+    throw EPropertyError(std::string("Invalid value for property ") + prop.Name);
 }
 
 const TPropInfo& Required(const TPersistent* instance, const std::string& name)
@@ -70,7 +70,15 @@ bool TPropInfo::IsStored(TPersistent* instance) const
     return StoredProc ? StoredProc(*this, instance) : true;
 }
 
-TClassInfo::TClassInfo(std::string name, const TClassInfo* parent) : FName(std::move(name)), FParent(parent) {}
+TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, const std::type_info& type, TFactory factory,
+                       std::span<const TPropInfo> ownProps, std::span<const TPublishedMethodDecl> methods)
+    : FName(std::move(name)), FParent(parent), FType(&type), FFactory(factory), FOwnProps(ownProps)
+{
+    FMethods.reserve(methods.size());
+    for (const TPublishedMethodDecl& m : methods)
+        FMethods.push_back({m.Name, m.Signature, m.CodeOf(), m.ObjectOf});
+    Seal();
+}
 
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const
 {
@@ -235,7 +243,7 @@ TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
 {
     if (prop.Kind == TTypeKind::tkComponent) {
-        if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass)))
+        if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass())))
             Unfit(prop);
         prop.Access->SetObject(prop, instance, value);
         return;
@@ -243,7 +251,7 @@ void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* va
     if (prop.Kind != TTypeKind::tkClass)
         WrongKind(prop);
     if (prop.Access->SetObject) {
-        if (value && !value->InheritsFrom(*prop.PropClass))
+        if (value && !value->InheritsFrom(*prop.PropClass()))
             Unfit(prop);
         prop.Access->SetObject(prop, instance, value);
         return;
@@ -297,16 +305,14 @@ TMethodData GetMethodProp(TPersistent* instance, const std::string& name)
 
 std::string GetEnumName(const TPropInfo& prop, std::int64_t value)
 {
-    if (!prop.EnumNames || value < 0 || value >= static_cast<std::int64_t>(prop.EnumNames->size()))
+    if (value < 0 || value >= static_cast<std::int64_t>(prop.EnumNames.size()))
         return {};
-    return (*prop.EnumNames)[static_cast<std::size_t>(value)];
+    return prop.EnumNames[static_cast<std::size_t>(value)];
 }
 
 std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name)
 {
-    if (!prop.EnumNames)
-        return -1;
-    const TEnumNames& names = *prop.EnumNames;
+    const TEnumNames& names = prop.EnumNames;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (SameText(names[i], name))
             return static_cast<std::int64_t>(i);
@@ -315,18 +321,16 @@ std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name)
 
 std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value)
 {
-    if (prop.Idents)
-        for (const TIdentEntry& e : *prop.Idents)
-            if (e.Value == value)
-                return e.Name;
+    for (const TIdentEntry& e : prop.Idents)
+        if (e.Value == value)
+            return e.Name;
     return std::nullopt;
 }
 
 std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name)
 {
-    if (prop.Idents)
-        for (const TIdentEntry& e : *prop.Idents)
-            if (SameText(e.Name, name))
-                return e.Value;
+    for (const TIdentEntry& e : prop.Idents)
+        if (SameText(e.Name, name))
+            return e.Value;
     return std::nullopt;
 }

@@ -5,7 +5,7 @@
 // property without code per class.
 //
 // A class declares its identity once in its body (core/ClassIdentity.h) and describes
-// itself once, in its .cpp, with TClassBuilder (core/ClassBuilder.h).
+// itself once, in its .cpp, with BuildClass and TClassBuilder (core/ClassBuilder.h).
 
 #include "core/ClassIdentity.h"
 #include "core/Method.h"
@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -87,15 +88,28 @@ private:
 };
 
 // Names of an enumeration's values (value i is named Names[i]); also the member
-// names of a set over that enumeration.
-using TEnumNames = std::vector<std::string>;
+// names of a set over that enumeration. A class table's lists are constant data.
+class TEnumNames {
+public:
+    constexpr TEnumNames() = default;
+    constexpr TEnumNames(const char* const* names, std::size_t count) : FNames(names), FCount(count) {}
+    constexpr std::size_t size() const { return FCount; }
+    constexpr bool empty() const { return FCount == 0; }
+    constexpr const char* operator[](std::size_t i) const { return FNames[i]; }
+    constexpr const char* const* begin() const { return FNames; }
+    constexpr const char* const* end() const { return FNames + FCount; }
+
+private:
+    const char* const* FNames = nullptr;
+    std::size_t FCount = 0;
+};
 
 // Identifiers an integer property may be written and read as (clRed, crHandPoint).
 struct TIdentEntry {
     std::int64_t Value;
-    std::string Name;
+    const char* Name;
 };
-using TIdentTable = std::vector<TIdentEntry>;
+using TIdentTable = std::span<const TIdentEntry>;
 
 struct TPropInfo;
 
@@ -116,13 +130,11 @@ struct TPropAccess {
 // The calls of a descriptor that has none.
 inline constexpr TPropAccess NoPropAccess{};
 
+// A published property's descriptor. Class tables are made by the compiler
+// (core/ClassBuilder.h): a descriptor is constant data in the program's image, which a
+// start reads from its file instead of building it in fresh memory.
 struct TPropInfo {
-    // The bytes that hold one accessor the class was described with: a member
-    // function pointer, or any small callable that copies as plain bytes.
-    static constexpr std::size_t AccessorSize = 16;
-    using TAccessorBytes = std::array<unsigned char, AccessorSize>;
-
-    std::string Name;
+    const char* Name = "";
     // CaseBlindKey(Name): a lookup by name passes over the other properties by it.
     std::uint32_t NameKey = 0;
     TTypeKind Kind = TTypeKind::tkInteger;
@@ -130,41 +142,45 @@ struct TPropInfo {
     std::optional<std::int64_t> Default;
     // Not storable: never written, still read.
     bool StoredFlag = true;
-    std::shared_ptr<const TEnumNames> EnumNames; // tkEnumeration, tkSet
-    std::shared_ptr<const TIdentTable> Idents;   // tkInteger (optional)
-    std::int64_t MinValue = INT64_MIN;           // tkInteger, tkChar
+    TEnumNames EnumNames;              // tkEnumeration, tkSet
+    TIdentTable Idents;                // tkInteger (optional)
+    std::int64_t MinValue = INT64_MIN; // tkInteger, tkChar
     std::int64_t MaxValue = INT64_MAX;
-    const TClassInfo* PropClass = nullptr; // tkClass, tkComponent: the declared class
-    TMethodSignature Signature = nullptr;  // tkMethod
+    // tkClass, tkComponent: the declared class's table, got when first asked for.
+    const TClassInfo& (*PropClassTable)() = nullptr;
+    TMethodSignature Signature = nullptr; // tkMethod
 
-    // How the property is reached (TClassBuilder fills these in): the getter, the
-    // setter and the stored predicate kept as bytes, and the stored predicate's caller.
-    // A class table holds a few hundred descriptors: kept so, they allocate nothing
-    // and free nothing.
-    TAccessorBytes Getter{};
-    TAccessorBytes Setter{};
-    TAccessorBytes Predicate{};
+    // Whether the property is written, when a predicate of the instance decides it.
     bool (*StoredProc)(const TPropInfo&, TPersistent*) = nullptr;
-    // The functions that call the getter and the setter, one constant table for each
-    // kind of property and pair of accessor types, shared by every property described
-    // alike: a descriptor holds one pointer instead of a pointer for each kind.
+    // The functions that call the getter and the setter: constant, one table for each
+    // pair of accessors.
     const TPropAccess* Access = &NoPropAccess;
 
-    bool IsOrdinal() const
+    constexpr bool IsOrdinal() const
     {
         return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkChar || Kind == TTypeKind::tkEnumeration ||
                Kind == TTypeKind::tkSet;
     }
+    const TClassInfo* PropClass() const { return PropClassTable ? &PropClassTable() : nullptr; }
     bool IsStored(TPersistent* instance) const;
 };
 
 // A method that a class publishes by name, so that a description can bind
 // `OnClick = ShowExemple` to it and the writer can find the name back.
 struct TPublishedMethod {
-    std::string Name;
+    const char* Name = "";
     TMethodSignature Signature = nullptr;
     TMethodCode Code = nullptr;
     // The object pointer a reference to this method holds for a given instance.
+    void* (*ObjectOf)(TPersistent*) = nullptr;
+};
+
+// A published method as a class table declares it: its code is taken when the table
+// is first used.
+struct TPublishedMethodDecl {
+    const char* Name = "";
+    TMethodSignature Signature = nullptr;
+    TMethodCode (*CodeOf)() = nullptr;
     void* (*ObjectOf)(TPersistent*) = nullptr;
 };
 
@@ -174,9 +190,9 @@ public:
     // for a collection item the collection it joins.
     using TFactory = TPersistent* (*)(TPersistent*);
 
-    TClassInfo(std::string name, const TClassInfo* parent);
-    // Properties() points into the table's own descriptors: a copy would point into
-    // the original's. Moved, the descriptors stay where they are.
+    // The table over a class's own constant descriptors, which must outlive it.
+    TClassInfo(std::string name, const TClassInfo* parent, const std::type_info& type, TFactory factory,
+               std::span<const TPropInfo> ownProps, std::span<const TPublishedMethodDecl> methods);
     TClassInfo(const TClassInfo&) = delete;
     TClassInfo& operator=(const TClassInfo&) = delete;
     TClassInfo(TClassInfo&&) = default;
@@ -200,14 +216,13 @@ public:
     const TPublishedMethod* FindMethodByCode(TMethodCode code) const;
 
 private:
-    friend class TClassBuilderBase;
     void Seal();
 
     std::string FName;
     const TClassInfo* FParent;
     const std::type_info* FType = nullptr;
     TFactory FFactory = nullptr;
-    std::vector<TPropInfo> FOwnProps;
+    std::span<const TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
     // FAllProps' name keys side by side, so that a lookup reads a few lines of keys

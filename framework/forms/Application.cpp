@@ -56,7 +56,9 @@ const std::string& RunningExeName()
 
 const TClassInfo& TApplication::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TApplication>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TApplication>();
+    });
     return info;
 }
 

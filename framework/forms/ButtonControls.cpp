@@ -15,7 +15,9 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner)
 
 const TClassInfo& TButtonControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TButtonControl>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TButtonControl>();
+    });
     return info;
 }
 
@@ -23,20 +25,21 @@ const TClassInfo& TButtonControl::StaticClass()
 
 const TClassInfo& TButton::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TButton>()
-                                       .Bool("Cancel", &TButton::Cancel, &TButton::SetCancel)
-                                       .Default(false)
-                                       .With(cp::Caption)
-                                       .Bool("Default", &TButton::Default, &TButton::SetDefault)
-                                       .Default(false)
-                                       .With(cp::Enabled)
-                                       .With(cp::Font)
-                                       .Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult)
-                                       .Default(0)
-                                       .With(cp::ParentFont)
-                                       .With(cp::Hints)
-                                       .With(cp::WindowedTail, true, cp::TMouse::Click)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TButton>()
+            .Bool<&TButton::Cancel, &TButton::SetCancel>("Cancel")
+            .Default(false)
+            .With(cp::Caption)
+            .Bool<&TButton::Default, &TButton::SetDefault>("Default")
+            .Default(false)
+            .With(cp::Enabled)
+            .With(cp::Font)
+            .Integer<&TButton::ModalResult, &TButton::SetModalResult>("ModalResult")
+            .Default(0)
+            .With(cp::ParentFont)
+            .With(cp::Hints)
+            .With(cp::WindowedTail, true, cp::TMouse::Click);
+    });
     return info;
 }
 
@@ -64,11 +67,12 @@ void TButton::Click()
 
 const TClassInfo& TBitBtn::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TBitBtn>()
-                                       .Object("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph)
-                                       .Integer("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs)
-                                       .Default(1)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TBitBtn>()
+            .Object<&TBitBtn::Glyph, &TBitBtn::SetGlyph>("Glyph")
+            .Integer<&TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs>("NumGlyphs")
+            .Default(1);
+    });
     return info;
 }
 
@@ -100,12 +104,12 @@ void TBitBtn::GlyphChange(TObject*)
 
 const TClassInfo& TCheckBox::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TCheckBox>()
-            .Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCheckBox>()
+            .Bool<&TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed>("AllowGrayed")
             .Default(false)
             .With(cp::Caption)
-            .Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
+            .Bool<&TCheckBox::Checked, &TCheckBox::SetChecked>("Checked")
             .NotStored()
             .With(cp::Color, clBtnFace)
             .With(cp::Enabled)
@@ -113,10 +117,10 @@ const TClassInfo& TCheckBox::StaticClass()
             .With(cp::ParentColor, true)
             .With(cp::ParentFont)
             .With(cp::Hints)
-            .Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})
+            .Enum<&TCheckBox::State, &TCheckBox::SetState>("State", {"cbUnchecked", "cbChecked", "cbGrayed"})
             .Default(cbUnchecked)
-            .With(cp::WindowedTail, true, cp::TMouse::Click)
-            .Build();
+            .With(cp::WindowedTail, true, cp::TMouse::Click);
+    });
     return info;
 }
 

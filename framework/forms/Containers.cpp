@@ -9,11 +9,12 @@ namespace cp = controlprops;
 
 const TClassInfo& TGroupBox::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TGroupBox>()
-                                       .With(cp::Align)
-                                       .With(cp::Appearance, true)
-                                       .With(cp::WindowedTail, false, cp::TMouse::All)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TGroupBox>()
+            .With(cp::Align)
+            .With(cp::Appearance, true)
+            .With(cp::WindowedTail, false, cp::TMouse::All);
+    });
     return info;
 }
 
@@ -26,23 +27,24 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner)
 
 const TClassInfo& TPanel::StaticClass()
 {
-    static const TEnumNames bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-    static const TClassInfo info = TClassBuilder<TPanel>()
-                                       .With(cp::Align)
-                                       .Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment,
-                                             {"taLeftJustify", "taRightJustify", "taCenter"})
-                                       .Default(taCenter)
-                                       .Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, bevels)
-                                       .Default(bvNone)
-                                       .Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, bevels)
-                                       .Default(bvRaised)
-                                       .Integer("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth)
-                                       .Default(1)
-                                       .Integer("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth)
-                                       .Default(0)
-                                       .With(cp::Appearance, false)
-                                       .With(cp::WindowedTail, false, cp::TMouse::All)
-                                       .Build();
+    static constexpr const char* bevels[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TPanel>()
+            .With(cp::Align)
+            .Enum<&TPanel::Alignment, &TPanel::SetAlignment>("Alignment",
+                                                             {"taLeftJustify", "taRightJustify", "taCenter"})
+            .Default(taCenter)
+            .Enum<&TPanel::BevelInner, &TPanel::SetBevelInner>("BevelInner", bevels)
+            .Default(bvNone)
+            .Enum<&TPanel::BevelOuter, &TPanel::SetBevelOuter>("BevelOuter", bevels)
+            .Default(bvRaised)
+            .Integer<&TPanel::BevelWidth, &TPanel::SetBevelWidth>("BevelWidth")
+            .Default(1)
+            .Integer<&TPanel::BorderWidth, &TPanel::SetBorderWidth>("BorderWidth")
+            .Default(0)
+            .With(cp::Appearance, false)
+            .With(cp::WindowedTail, false, cp::TMouse::All);
+    });
     return info;
 }
 

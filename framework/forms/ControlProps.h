@@ -3,11 +3,13 @@
 // class table, so that every class lists exactly the settings it has. A group is
 // published where the class's table names it, which keeps the written order:
 //
-//   TClassBuilder<TGroupBox>()
+//   return TClassBuilder<TGroupBox>()
 //       .With(cp::Align)
 //       .With(cp::Appearance, true)
-//       .With(cp::WindowedTail, false, cp::TMouse::All)
-//       .Build();
+//       .With(cp::WindowedTail, false, cp::TMouse::All);
+//
+// A group is generic in its builder, so that it names the builder's calls as
+// templates: b.template Bool<...>("Visible").
 
 #include "core/ClassBuilder.h"
 #include "forms/Controls.h"
@@ -15,62 +17,63 @@
 namespace controlprops {
 
 inline constexpr auto Align = [](auto& b) {
-    b.Enum("Align", &TControl::Align, &TControl::SetAlign,
-           {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+    b.template Enum<&TControl::Align, &TControl::SetAlign>(
+         "Align", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
         .Default(alNone);
 };
 
 inline constexpr auto Caption = [](auto& b) {
-    b.String("Caption", &TControl::Caption, &TControl::SetCaption);
+    b.template String<&TControl::Caption, &TControl::SetCaption>("Caption");
 };
 
 inline constexpr auto Color = [](auto& b, TColor byDefault) {
-    b.Integer("Color", &TControl::Color, &TControl::SetColor)
+    b.template Integer<&TControl::Color, &TControl::SetColor>("Color")
         .Idents(ColorIdents())
         .Default(byDefault)
-        .StoredIf(&TControl::IsColorStored);
+        .template StoredIf<&TControl::IsColorStored>();
 };
 
 inline constexpr auto ParentColor = [](auto& b, bool byDefault) {
-    b.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(byDefault);
+    b.template Bool<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(byDefault);
 };
 
 inline constexpr auto Enabled = [](auto& b) {
-    b.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+    b.template Bool<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true);
 };
 
 inline constexpr auto Font = [](auto& b) {
-    b.Object("Font", &TControl::Font, &TControl::SetFont).StoredIf(&TControl::IsFontStored);
+    b.template Object<&TControl::Font, &TControl::SetFont>("Font").template StoredIf<&TControl::IsFontStored>();
 };
 
 inline constexpr auto ParentFont = [](auto& b) {
-    b.Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
+    b.template Bool<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true);
 };
 
 inline constexpr auto Hints = [](auto& b) {
-    b.Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true);
-    b.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).StoredIf(&TControl::IsShowHintStored);
+    b.template Bool<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint").Default(true);
+    b.template Bool<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint")
+        .template StoredIf<&TControl::IsShowHintStored>();
 };
 
 inline constexpr auto Visible = [](auto& b) {
-    b.Bool("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+    b.template Bool<&TControl::Visible, &TControl::SetVisible>("Visible").Default(true);
 };
 
 inline constexpr auto Tabs = [](auto& b, bool tabStopByDefault) {
-    b.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1);
-    b.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(tabStopByDefault);
+    b.template Integer<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder").Default(-1);
+    b.template Bool<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop").Default(tabStopByDefault);
 };
 
 inline constexpr auto MouseEvents = [](auto& b) {
-    b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
-    b.Event("OnMouseDown", &TControl::OnMouseDown, &TControl::SetOnMouseDown);
-    b.Event("OnMouseMove", &TControl::OnMouseMove, &TControl::SetOnMouseMove);
-    b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::SetOnMouseUp);
+    b.template Event<&TControl::OnClick, &TControl::SetOnClick>("OnClick");
+    b.template Event<&TControl::OnMouseDown, &TControl::SetOnMouseDown>("OnMouseDown");
+    b.template Event<&TControl::OnMouseMove, &TControl::SetOnMouseMove>("OnMouseMove");
+    b.template Event<&TControl::OnMouseUp, &TControl::SetOnMouseUp>("OnMouseUp");
 };
 
 inline constexpr auto FocusEvents = [](auto& b) {
-    b.Event("OnEnter", &TWinControl::OnEnter, &TWinControl::SetOnEnter);
-    b.Event("OnExit", &TWinControl::OnExit, &TWinControl::SetOnExit);
+    b.template Event<&TWinControl::OnEnter, &TWinControl::SetOnEnter>("OnEnter");
+    b.template Event<&TWinControl::OnExit, &TWinControl::SetOnExit>("OnExit");
 };
 
 // The caption and the look of a control drawn on the button face: its colour, font
@@ -96,7 +99,7 @@ inline constexpr auto WindowedTail = [](auto& b, bool tabStopByDefault, TMouse m
     if (mouse == TMouse::All)
         MouseEvents(b);
     else
-        b.Event("OnClick", &TControl::OnClick, &TControl::SetOnClick);
+        b.template Event<&TControl::OnClick, &TControl::SetOnClick>("OnClick");
     FocusEvents(b);
 };
 

@@ -46,16 +46,17 @@ void CallGuarded(TObject* sender, const std::function<void()>& call)
 
 const TClassInfo& TControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TControl>()
-                                       .Integer("Left", &TControl::Left, &TControl::SetLeft)
-                                       .Integer("Top", &TControl::Top, &TControl::SetTop)
-                                       .Integer("Width", &TControl::Width, &TControl::SetWidth)
-                                       .Integer("Height", &TControl::Height, &TControl::SetHeight)
-                                       .Integer("Cursor", &TControl::Cursor, &TControl::SetCursor)
-                                       .Idents(CursorIdents())
-                                       .Default(crDefault)
-                                       .String("Hint", &TControl::Hint, &TControl::SetHint)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TControl>()
+            .Integer<&TControl::Left, &TControl::SetLeft>("Left")
+            .Integer<&TControl::Top, &TControl::SetTop>("Top")
+            .Integer<&TControl::Width, &TControl::SetWidth>("Width")
+            .Integer<&TControl::Height, &TControl::SetHeight>("Height")
+            .Integer<&TControl::Cursor, &TControl::SetCursor>("Cursor")
+            .Idents(CursorIdents())
+            .Default(crDefault)
+            .String<&TControl::Hint, &TControl::SetHint>("Hint");
+    });
     return info;
 }
 
@@ -409,7 +410,9 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
 const TClassInfo& TGraphicControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TGraphicControl>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TGraphicControl>();
+    });
     return info;
 }
 
@@ -417,10 +420,10 @@ const TClassInfo& TGraphicControl::StaticClass()
 
 const TClassInfo& TWinControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TWinControl>()
-                                       .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
-                                       .Default(false)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TWinControl>().Bool<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop").Default(
+            false);
+    });
     return info;
 }
 
@@ -688,6 +691,8 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
 
 const TClassInfo& TCustomControl::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCustomControl>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCustomControl>();
+    });
     return info;
 }

@@ -14,44 +14,44 @@
 
 const TClassInfo& TCustomForm::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TCustomForm>()
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCustomForm>()
             // The frame belongs to the desktop: a form keeps its client size, and its
             // place only when it has no position rule of its own.
-            .Integer("Left", &TControl::Left, &TControl::SetLeft)
-            .StoredIf(&TCustomForm::IsPositionStored)
-            .Integer("Top", &TControl::Top, &TControl::SetTop)
-            .StoredIf(&TCustomForm::IsPositionStored)
-            .Integer("Width", &TControl::Width, &TControl::SetWidth)
+            .Integer<&TControl::Left, &TControl::SetLeft>("Left")
+            .StoredIf<&TCustomForm::IsPositionStored>()
+            .Integer<&TControl::Top, &TControl::SetTop>("Top")
+            .StoredIf<&TCustomForm::IsPositionStored>()
+            .Integer<&TControl::Width, &TControl::SetWidth>("Width")
             .NotStored()
-            .Integer("Height", &TControl::Height, &TControl::SetHeight)
+            .Integer<&TControl::Height, &TControl::SetHeight>("Height")
             .NotStored()
-            .Set("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons,
-                 {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"})
+            .Set<&TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons>(
+                "BorderIcons", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"})
             .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize})
-            .Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
-                  {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+            .Enum<&TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle>(
+                "BorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
             .Default(bsSizeable)
             .With(controlprops::Caption)
-            .Integer("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight)
-            .Integer("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth)
-            .Integer("Color", &TControl::Color, &TControl::SetColor)
+            .Integer<&TCustomForm::ClientHeight, &TCustomForm::SetClientHeight>("ClientHeight")
+            .Integer<&TCustomForm::ClientWidth, &TCustomForm::SetClientWidth>("ClientWidth")
+            .Integer<&TControl::Color, &TControl::SetColor>("Color")
             .Idents(ColorIdents())
             .Default(clBtnFace)
             .With(controlprops::Enabled)
-            .Object("Font", &TControl::Font, &TControl::SetFont)
-            .Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition,
-                  {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"})
+            .Object<&TControl::Font, &TControl::SetFont>("Font")
+            .Enum<&TCustomForm::Position, &TCustomForm::SetPosition>(
+                "Position", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"})
             .Default(poDesigned)
-            .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+            .Bool<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint")
             .Default(false)
-            .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
+            .Bool<&TControl::Visible, &TControl::SetVisible>("Visible")
             .Default(false)
-            .Event("OnActivate", &TCustomForm::OnActivate, &TCustomForm::SetOnActivate)
-            .Event("OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery)
-            .Event("OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate)
-            .Event("OnDestroy", &TCustomForm::OnDestroy, &TCustomForm::SetOnDestroy)
-            .Build();
+            .Event<&TCustomForm::OnActivate, &TCustomForm::SetOnActivate>("OnActivate")
+            .Event<&TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery>("OnCloseQuery")
+            .Event<&TCustomForm::OnCreate, &TCustomForm::SetOnCreate>("OnCreate")
+            .Event<&TCustomForm::OnDestroy, &TCustomForm::SetOnDestroy>("OnDestroy");
+    });
     return info;
 }
 
@@ -391,6 +391,8 @@ TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
 
 const TClassInfo& TForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TForm>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TForm>();
+    });
     return info;
 }

@@ -9,23 +9,24 @@
 
 const TClassInfo& TOpenDialog::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TOpenDialog>()
-            .String("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt)
-            .String("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName)
-            .String("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter)
-            .Integer("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TOpenDialog>()
+            .String<&TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt>("DefaultExt")
+            .String<&TOpenDialog::FileName, &TOpenDialog::SetFileName>("FileName")
+            .String<&TOpenDialog::Filter, &TOpenDialog::SetFilter>("Filter")
+            .Integer<&TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex>("FilterIndex")
             .Default(1)
-            .String("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir)
-            .Set("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions,
-                 {"ofReadOnly",         "ofOverwritePrompt",    "ofHideReadOnly",        "ofNoChangeDir",
-                  "ofShowHelp",         "ofNoValidate",         "ofAllowMultiSelect",    "ofExtensionDifferent",
-                  "ofPathMustExist",    "ofFileMustExist",      "ofCreatePrompt",        "ofShareAware",
-                  "ofNoReadOnlyReturn", "ofNoTestFileCreate",   "ofNoNetworkButton",     "ofNoLongNames",
-                  "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"})
+            .String<&TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir>("InitialDir")
+            .Set<&TOpenDialog::Options, &TOpenDialog::SetOptions>(
+                "Options",
+                {"ofReadOnly",         "ofOverwritePrompt",    "ofHideReadOnly",        "ofNoChangeDir",
+                 "ofShowHelp",         "ofNoValidate",         "ofAllowMultiSelect",    "ofExtensionDifferent",
+                 "ofPathMustExist",    "ofFileMustExist",      "ofCreatePrompt",        "ofShareAware",
+                 "ofNoReadOnlyReturn", "ofNoTestFileCreate",   "ofNoNetworkButton",     "ofNoLongNames",
+                 "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"})
             .Default(TOpenOptions{ofHideReadOnly, ofEnableSizing})
-            .String("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)
-            .Build();
+            .String<&TOpenDialog::Title, &TOpenDialog::SetTitle>("Title");
+    });
     return info;
 }
 

@@ -4,17 +4,17 @@
 
 const TClassInfo& TShadowLabel::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TShadowLabel>()
-            .Integer("ShadowColor", &TShadowLabel::ShadowColor, &TShadowLabel::SetShadowColor)
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TShadowLabel>()
+            .Integer<&TShadowLabel::ShadowColor, &TShadowLabel::SetShadowColor>("ShadowColor")
             .Idents(ColorIdents())
             .Default(clBtnHighlight)
-            .Enum("ShadowPos", &TShadowLabel::ShadowPos, &TShadowLabel::SetShadowPos,
-                  {"spLeftTop", "spLeftBottom", "spRightBottom", "spRightTop"})
+            .Enum<&TShadowLabel::ShadowPos, &TShadowLabel::SetShadowPos>(
+                "ShadowPos", {"spLeftTop", "spLeftBottom", "spRightBottom", "spRightTop"})
             .Default(spLeftTop)
-            .Integer("ShadowSize", &TShadowLabel::ShadowSize, &TShadowLabel::SetShadowSize)
-            .Default(1)
-            .Build();
+            .Integer<&TShadowLabel::ShadowSize, &TShadowLabel::SetShadowSize>("ShadowSize")
+            .Default(1);
+    });
     return info;
 }
 

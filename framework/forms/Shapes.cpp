@@ -11,16 +11,16 @@ namespace cp = controlprops;
 
 const TClassInfo& TBevel::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TBevel>()
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TBevel>()
             .With(cp::Align)
-            .Enum("Shape", &TBevel::Shape, &TBevel::SetShape,
-                  {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
+            .Enum<&TBevel::Shape, &TBevel::SetShape>(
+                "Shape", {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"})
             .Default(bsBox)
-            .Enum("Style", &TBevel::Style, &TBevel::SetStyle, {"bsLowered", "bsRaised"})
+            .Enum<&TBevel::Style, &TBevel::SetStyle>("Style", {"bsLowered", "bsRaised"})
             .Default(bsLowered)
-            .With(cp::Visible)
-            .Build();
+            .With(cp::Visible);
+    });
     return info;
 }
 
@@ -45,16 +45,17 @@ void TBevel::SetStyle(TBevelStyle value)
 
 const TClassInfo& TImage::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TImage>()
-                                       .With(cp::Align)
-                                       .Bool("Center", &TImage::Center, &TImage::SetCenter)
-                                       .Default(false)
-                                       .Object("Picture", &TImage::Picture, &TImage::SetPicture)
-                                       .Bool("Stretch", &TImage::Stretch, &TImage::SetStretch)
-                                       .Default(false)
-                                       .With(cp::Visible)
-                                       .With(cp::MouseEvents)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TImage>()
+            .With(cp::Align)
+            .Bool<&TImage::Center, &TImage::SetCenter>("Center")
+            .Default(false)
+            .Object<&TImage::Picture, &TImage::SetPicture>("Picture")
+            .Bool<&TImage::Stretch, &TImage::SetStretch>("Stretch")
+            .Default(false)
+            .With(cp::Visible)
+            .With(cp::MouseEvents);
+    });
     return info;
 }
 
@@ -93,32 +94,32 @@ void TImage::PictureChange(TObject*)
 
 const TClassInfo& TGauge::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TGauge>()
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TGauge>()
             .With(cp::Align)
-            .Integer("BackColor", &TGauge::BackColor, &TGauge::SetBackColor)
+            .Integer<&TGauge::BackColor, &TGauge::SetBackColor>("BackColor")
             .Idents(ColorIdents())
             .Default(clWhite)
-            .Enum("BorderStyle", &TGauge::BorderStyle, &TGauge::SetBorderStyle, {"bsNone", "bsSingle"})
+            .Enum<&TGauge::BorderStyle, &TGauge::SetBorderStyle>("BorderStyle", {"bsNone", "bsSingle"})
             .Default(bsSingle)
             .With(cp::Color, clBtnFace)
             .With(cp::Enabled)
             .With(cp::Font)
-            .Integer("ForeColor", &TGauge::ForeColor, &TGauge::SetForeColor)
+            .Integer<&TGauge::ForeColor, &TGauge::SetForeColor>("ForeColor")
             .Idents(ColorIdents())
             .Default(clBlack)
-            .Integer("MaxValue", &TGauge::MaxValue, &TGauge::SetMaxValue)
+            .Integer<&TGauge::MaxValue, &TGauge::SetMaxValue>("MaxValue")
             .Default(100)
-            .Integer("MinValue", &TGauge::MinValue, &TGauge::SetMinValue)
+            .Integer<&TGauge::MinValue, &TGauge::SetMinValue>("MinValue")
             .Default(0)
             .With(cp::ParentColor, true)
             .With(cp::ParentFont)
             .With(cp::Hints)
-            .Integer("Progress", &TGauge::Progress, &TGauge::SetProgress)
-            .Bool("ShowText", &TGauge::ShowText, &TGauge::SetShowText)
+            .Integer<&TGauge::Progress, &TGauge::SetProgress>("Progress")
+            .Bool<&TGauge::ShowText, &TGauge::SetShowText>("ShowText")
             .Default(true)
-            .With(cp::Visible)
-            .Build();
+            .With(cp::Visible);
+    });
     return info;
 }
 

@@ -12,24 +12,24 @@ namespace cp = controlprops;
 
 const TClassInfo& TCustomLabel::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TCustomLabel>()
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCustomLabel>()
             .With(cp::Align)
-            .Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
-                  {"taLeftJustify", "taRightJustify", "taCenter"})
+            .Enum<&TCustomLabel::Alignment, &TCustomLabel::SetAlignment>(
+                "Alignment", {"taLeftJustify", "taRightJustify", "taCenter"})
             .Default(taLeftJustify)
-            .Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize)
+            .Bool<&TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize>("AutoSize")
             .Default(true)
             .With(cp::Appearance, true)
-            .Bool("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar)
+            .Bool<&TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar>("ShowAccelChar")
             .Default(true)
-            .Bool("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent)
+            .Bool<&TCustomLabel::Transparent, &TCustomLabel::SetTransparent>("Transparent")
             .Default(false)
             .With(cp::Visible)
-            .Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap)
+            .Bool<&TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap>("WordWrap")
             .Default(false)
-            .With(cp::MouseEvents)
-            .Build();
+            .With(cp::MouseEvents);
+    });
     return info;
 }
 
@@ -103,7 +103,9 @@ TLabel::TLabel(TComponent* owner) : TCustomLabel(owner) {}
 
 const TClassInfo& TLabel::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TLabel>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TLabel>();
+    });
     return info;
 }
 
@@ -111,7 +113,9 @@ const TClassInfo& TLabel::StaticClass()
 
 const TClassInfo& TCustomEdit::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TCustomEdit>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TCustomEdit>();
+    });
     return info;
 }
 
@@ -151,24 +155,25 @@ void TCustomEdit::Change()
 
 const TClassInfo& TEdit::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TEdit>()
-                                       .With(cp::Color, clWindow)
-                                       .With(cp::Enabled)
-                                       .With(cp::Font)
-                                       .Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
-                                       .Default(0)
-                                       .With(cp::ParentColor, false)
-                                       .With(cp::ParentFont)
-                                       .With(cp::Hints)
-                                       .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
-                                       .Default(false)
-                                       .With(cp::Tabs, true)
-                                       .String("Text", &TControl::Text, &TControl::SetText)
-                                       .With(cp::Visible)
-                                       .Event("OnChange", &TCustomEdit::OnChange, &TCustomEdit::SetOnChange)
-                                       .Event("OnClick", &TControl::OnClick, &TControl::SetOnClick)
-                                       .With(cp::FocusEvents)
-                                       .Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TEdit>()
+            .With(cp::Color, clWindow)
+            .With(cp::Enabled)
+            .With(cp::Font)
+            .Integer<&TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength>("MaxLength")
+            .Default(0)
+            .With(cp::ParentColor, false)
+            .With(cp::ParentFont)
+            .With(cp::Hints)
+            .Bool<&TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly>("ReadOnly")
+            .Default(false)
+            .With(cp::Tabs, true)
+            .String<&TControl::Text, &TControl::SetText>("Text")
+            .With(cp::Visible)
+            .Event<&TCustomEdit::OnChange, &TCustomEdit::SetOnChange>("OnChange")
+            .Event<&TControl::OnClick, &TControl::SetOnClick>("OnClick")
+            .With(cp::FocusEvents);
+    });
     return info;
 }
 
@@ -178,25 +183,25 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
 const TClassInfo& TRichEdit::StaticClass()
 {
-    static const TClassInfo info =
-        TClassBuilder<TRichEdit>()
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TRichEdit>()
             .With(cp::Align)
-            .Enum("BorderStyle", &TRichEdit::BorderStyle, &TRichEdit::SetBorderStyle, {"bsNone", "bsSingle"})
+            .Enum<&TRichEdit::BorderStyle, &TRichEdit::SetBorderStyle>("BorderStyle", {"bsNone", "bsSingle"})
             .Default(bsSingle)
             .With(cp::Color, clWindow)
             .With(cp::Enabled)
             .With(cp::Font)
-            .Object("Lines", &TRichEdit::Lines, &TRichEdit::SetLines)
+            .Object<&TRichEdit::Lines, &TRichEdit::SetLines>("Lines")
             .With(cp::ParentColor, false)
             .With(cp::ParentFont)
             .With(cp::Hints)
-            .Bool("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly)
+            .Bool<&TRichEdit::ReadOnly, &TRichEdit::SetReadOnly>("ReadOnly")
             .Default(false)
             .With(cp::Tabs, true)
             .With(cp::Visible)
-            .Event("OnChange", &TRichEdit::OnChange, &TRichEdit::SetOnChange)
-            .With(cp::FocusEvents)
-            .Build();
+            .Event<&TRichEdit::OnChange, &TRichEdit::SetOnChange>("OnChange")
+            .With(cp::FocusEvents);
+    });
     return info;
 }
 

@@ -21,7 +21,9 @@ public:
 #if IDENTITY_CASE == 0
 const TClassInfo& TDeclaredForm::StaticClass()
 {
-    static const TClassInfo info = TClassBuilder<TDeclaredForm>().Build();
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TDeclaredForm>();
+    });
     return info;
 }
 void Use(TApplication& application)
@@ -42,7 +44,9 @@ void Use(TApplication& application)
 #elif IDENTITY_CASE == 3
 TClassInfo Use()
 {
-    return TClassBuilder<TUndeclaredForm>().Build();
+    return BuildClass([] {
+        return TClassBuilder<TUndeclaredForm>();
+    });
 }
 #elif IDENTITY_CASE == 4
 // Names a farther base than the nearest declared one.
