@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -161,8 +162,9 @@ protected:
     }
 };
 
-// The name's flush made ahead comes before the text's, and one that fails (it may
-// have taken the text's write error with it) fails the commit.
+// The name's flush made ahead and the text's both come before the rename (in either
+// order: the text's need not wait for the name's), and either failing fails the
+// commit; a name's that fails may have taken the text's write error with it.
 TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCommit)
 {
     const std::string name = Path("list.txt");
@@ -174,8 +176,10 @@ TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCo
         bool Committed;
         const char* Made;
     } cases[] = {
-        {"old", "new", true, 0, true, "atf"},  {"old", "new", false, 0, true, "tf"},
-        {"old", "new", true, 'a', false, "a"}, {"old", "new", true, 't', false, "at"},
+        {"old", "new", true, 0, true, "atf"},
+        {"old", "new", false, 0, true, "tf"},
+        {"old", "new", true, 'a', false, "at"},
+        {"old", "new", true, 't', false, "at"},
         {"", "", true, 0, true, ""}, // empty over empty: no flush, not even ahead
         {"", "new", true, 0, true, "tf"},
     };
@@ -192,7 +196,10 @@ TEST_F(AtomicFileFlushTest, TheNamesFlushAheadIsWaitedForAndItsFailureFailsTheCo
         EXPECT_EQ(file.Error(), c.Committed ? 0 : EIO);
         EXPECT_EQ(Slurp(name), c.Committed ? c.New : c.Old);
         EXPECT_EQ(Names(), std::set<std::string>{"list.txt"});
-        EXPECT_EQ(Flushes, c.Made);
+        // The folder's flush, after the rename, stays last.
+        std::string made = Flushes;
+        std::sort(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(std::min(made.find('f'), made.size())));
+        EXPECT_EQ(made, c.Made);
     }
     Put(name, "old");
     TAtomicFile abandoned;

@@ -403,10 +403,6 @@ bool TAtomicFile::Commit()
         FError = EBADF;
         return false;
     }
-    if (!NameFlushed()) {
-        Abandon();
-        return false;
-    }
     // The text must be on disk before the name points at it, or a crash could leave
     // the name on a file without its text and the old file gone. The lock is held
     // until the rename, so no sweep takes the file for an orphan.
@@ -415,8 +411,16 @@ bool TAtomicFile::Commit()
     const bool sized = fstat(FFile.Fd(), &written) == 0;
     const bool oldSeen = lstat(FTarget.c_str(), &old) == 0;
     const TCommitFlushes flushes = CommitFlushes(sized ? written.st_size : -1, oldSeen ? &old : nullptr);
-    if ((flushes.Text && AtomicFileFlush(FFile.Fd()) != 0) || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
-        FError = errno;
+    // The name's flush ahead may still be under way: on a busy machine its helper gets
+    // a core late. The text's flush goes to the disk beside it instead of after it, and
+    // the rename waits for both.
+    const int textError = flushes.Text && AtomicFileFlush(FFile.Fd()) != 0 ? errno : 0;
+    if (!NameFlushed()) {
+        Abandon();
+        return false;
+    }
+    if (textError != 0 || rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+        FError = textError != 0 ? textError : errno;
         Abandon();
         return false;
     }

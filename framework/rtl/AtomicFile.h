@@ -52,9 +52,10 @@ enum class TNameFlush {
     WithText,
     // At once, on a helper thread, while the caller writes the text, so that Commit()
     // waits only for the text and the rename; for a text that takes a while (the output
-    // list). The helper also sweeps the folder. Commit() and Abandon() wait for it, and
-    // its failure fails the commit. Over an empty file (an empty text then needs no
-    // flush at all), or without a thread to spare, the name goes with the text.
+    // list). The helper also sweeps the folder. A flush still under way at the commit
+    // goes on beside the text's, and the rename waits for both; Abandon() waits for it
+    // too, and its failure fails the commit. Over an empty file (an empty text then
+    // needs no flush at all), or without a thread to spare, the name goes with the text.
     Ahead,
 };
 
