@@ -294,7 +294,7 @@ TAtomicOpen TAtomicFile::Open(const std::string& fileName, TReplaceKeeps keeps, 
         if (!file.Valid()) {
             if (errno == EEXIST)
                 continue;
-            if (!swept && errno != EACCES && errno != ENOENT && errno != ENOTDIR && errno != EROFS) {
+            if (!swept && (errno == ENOSPC || errno == EDQUOT)) {
                 RemoveOrphanedTemporaries(folder);
                 swept = true;
                 continue;
