@@ -38,6 +38,16 @@ constexpr int FirstWave = 4;
 // A reader starts another only while at least this many items wait unclaimed for
 // each reader started.
 constexpr std::uint64_t StartBacklog = 32;
+// A source foretold to be short has a narrower window than its readers' number
+// asks for: each item it holds is touched for the first time as the source first
+// fills it, and a page first touched costs some 3 µs on a virtual machine, about a
+// file's read (1 000 files on 15 cores: a window of 1 024 items first touched 111
+// pages on the run's own thread; the whole run took 0.27 ms less with 256). The
+// window holds an eighth of the items foretold, at least this many; a long list
+// keeps the wide window, which a cold disk needs (100 000 files cold, 32 readers:
+// 0.19 of the minimal loop with 1 024 items, 0.24 with 256).
+constexpr std::uint64_t NarrowestWindow = 256;
+constexpr std::uint64_t ForetoldPerWindowItem = 8;
 // Items to read that a forecast of the source's length is made from: fewer would
 // judge a long list from its first lines alone.
 constexpr std::uint64_t ForecastSample = 32;
@@ -567,6 +577,14 @@ void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 void TReadAheadBase::StartReaders(std::uint64_t filled)
 {
     FProbing = false;
+    // Every item filled so far is in the slot of its number, in either window.
+    const std::uint64_t narrow = std::max(NarrowestWindow, FForetoldReads / ForetoldPerWindowItem);
+    if (FForetoldReads > 0 && narrow < FWindow && filled <= narrow) {
+        FWindow = static_cast<std::size_t>(narrow);
+        FSlots = FWindow;
+        FWakeBatch = std::max<std::size_t>(FWindow / 8, 1);
+        FPublishBatch = FWakeBatch;
+    }
     // What the readers expect of the items before the turn: claimed, and each slot
     // stamped with the last of them it held, so that every stamp is within a window
     // of the turn. Those filled since are published and unclaimed, a passed one
@@ -590,10 +608,11 @@ bool TReadAheadBase::Foretold()
     if (!FForecast || FProbeReads != ForecastSample || ForecastSample >= FReadsForReaders)
         return false;
     try {
-        return FForecast(FProbeReads) >= FReadsForReaders;
+        FForetoldReads = FForecast(FProbeReads);
     } catch (...) {
-        return false;
+        FForetoldReads = 0;
     }
+    return FForetoldReads >= FReadsForReaders;
 }
 
 void TReadAheadBase::TopUp()

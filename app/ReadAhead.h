@@ -173,11 +173,12 @@ private:
         alignas(64) std::atomic<std::uint32_t> Value{0};
     };
 
-    const std::size_t FWindow;
+    // Narrowed to a foretold source's length, before any reader starts (StartReaders).
+    std::size_t FWindow;
     // Sleeping readers are woken for this many items at least; the consumer
     // publishes this many at a time.
-    const std::uint64_t FWakeBatch;
-    const std::uint64_t FPublishBatch;
+    std::uint64_t FWakeBatch;
+    std::uint64_t FPublishBatch;
     // Slots in use: one on the serial path until the first reader starts, then the
     // window. The stamps and passed marks exist from then on.
     std::size_t FSlots = 1;
@@ -201,6 +202,7 @@ private:
     std::uint64_t FProbeReads = 0; // the items to read filled while probing
     std::uint64_t FReadsForReaders = 1;
     TReadsForecast FForecast;
+    std::uint64_t FForetoldReads = 0;                 // what the forecast said, once asked
     std::uint64_t FEndSeenAt = 0;                     // the turn at which the source's end was met
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use

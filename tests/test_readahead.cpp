@@ -324,14 +324,17 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
         std::size_t window;
         std::uint64_t forecast; // 0: none
         bool starts;
-        int givenAtStart; // the source's items when the first reader starts; 0: any
+        int givenAtStart;      // the source's items when the first reader starts; 0: any
+        std::size_t ahead = 0; // how far the source runs ahead at most; 0: the window
     };
     // A directive before every item; a full window starts the readers however few
     // items it holds to read; a forecast of enough starts them at its sample of 32
-    // items to read, one of too few leaves the number to decide.
-    for (const Case c :
-         {Case{10, 16, 64, 0, false, 0}, Case{16, 16, 64, 0, true, 32}, Case{40, 100, 32, 0, true, 0},
-          Case{100, 150, 512, 150, true, 64}, Case{100, 150, 512, 149, false, 0}, Case{160, 150, 512, 10, true, 300}}) {
+    // items to read, one of too few leaves the number to decide. A forecast of a
+    // source too short for the window narrows it to an eighth of it, 256 at least.
+    for (const Case c : {Case{10, 16, 64, 0, false, 0}, Case{16, 16, 64, 0, true, 32}, Case{40, 100, 32, 0, true, 0},
+                         Case{100, 150, 512, 150, true, 64}, Case{100, 150, 512, 149, false, 0},
+                         Case{160, 150, 512, 10, true, 300}, Case{1500, 256, 1024, 1000, true, 64, 256},
+                         Case{1500, 256, 1024, 4000, true, 64, 500}, Case{1500, 256, 1024, 9000, true, 64, 1024}}) {
         SCOPED_TRACE(testing::Message() << c.toRead << " to read, " << c.asked << " asked, window " << c.window
                                         << ", forecast " << c.forecast);
         std::atomic<int> starts{0};
@@ -375,7 +378,10 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
         if (c.givenAtStart > 0) {
             EXPECT_EQ(givenAtStart, c.givenAtStart);
         }
-        EXPECT_LE(mostAhead, static_cast<int>(c.window));
+        EXPECT_LE(mostAhead, static_cast<int>(c.ahead > 0 ? c.ahead : c.window));
+        if (c.ahead > 0) {
+            EXPECT_GT(mostAhead, static_cast<int>(c.ahead) / 2);
+        }
     }
 }
 
