@@ -140,14 +140,16 @@ bool CanKeepOwner(const struct stat& old)
 // The temporary files open in this process, in a fixed table where a signal handler
 // can find them without a lock or an allocation. A writer past the table, or with a
 // name past a slot, is left to the next write's sweep.
+// Zero from the start, with no code to run at start-up: every slot's state sits on a
+// page of its own, and a page first touched costs a start some microseconds.
 struct TLiveTemporary {
     std::atomic<int> State{0};
-    char Name[PATH_MAX];
+    char Name[PATH_MAX] = {};
 };
 constexpr int SlotFree = 0;
 constexpr int SlotNaming = 1; // being filled in: a handler passes it by
 constexpr int SlotNamed = 2;
-TLiveTemporary LiveTemporaries[8];
+constinit TLiveTemporary LiveTemporaries[8];
 
 int RememberTemporary(const std::string& name) noexcept
 {
