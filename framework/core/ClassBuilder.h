@@ -39,9 +39,9 @@
 #include <typeinfo>
 #include <utility>
 
-// The calls that reach a property through its accessors, one constant table for each
-// pair of accessors. An accessor is called on the class that declares it, so that a
-// property that many classes publish (TControl's Visible) has one table for all.
+// The calls that reach a property through its accessors, one function for each
+// accessor. An accessor is called on the class that declares it, so that a property
+// that many classes publish (TControl's Visible) has one getter and one setter for all.
 class TPropAccessors {
     template <class M>
     struct TMember;
@@ -76,87 +76,74 @@ public:
         return static_cast<ClassOf<Accessor>*>(o);
     }
 
-    template <auto G, auto S>
-    static constexpr TPropAccess Ordinal{
-        .GetOrd = [](const TPropInfo&, TPersistent* o) -> std::int64_t {
-            using V = ValueOf<G>;
-            const V& v = std::invoke(G, Self<G>(o));
-            if constexpr (requires { v.Bits(); })
-                return static_cast<std::int64_t>(v.Bits());
-            else if constexpr (std::is_same_v<V, char>)
-                return static_cast<unsigned char>(v); // characters are codes 0 to 255
-            else
-                return static_cast<std::int64_t>(v);
-        },
-        .SetOrd =
-            [](const TPropInfo&, TPersistent* o, std::int64_t v) {
-                using A = ArgOf<S>;
-                if constexpr (requires { A::FromBits(std::uint64_t{}); })
-                    std::invoke(S, Self<S>(o), A::FromBits(static_cast<std::uint64_t>(v)));
-                else
-                    std::invoke(S, Self<S>(o), static_cast<A>(v));
-            },
-    };
-    template <auto G, auto S>
-    static constexpr TPropAccess Float{
-        .GetFloat =
-            [](const TPropInfo&, TPersistent* o) {
-                return static_cast<double>(std::invoke(G, Self<G>(o)));
-            },
-        .SetFloat =
-            [](const TPropInfo&, TPersistent* o, double v) {
-                std::invoke(S, Self<S>(o), static_cast<ArgOf<S>>(v));
-            },
-    };
-    template <auto G, auto S>
-    static constexpr TPropAccess String{
-        .GetStr =
-            [](const TPropInfo&, TPersistent* o) {
-                return std::string(std::invoke(G, Self<G>(o)));
-            },
-        .SetStr =
-            [](const TPropInfo&, TPersistent* o, const std::string& v) {
-                std::invoke(S, Self<S>(o), v);
-            },
-    };
     template <auto G>
-    static TPersistent* GetHeld(const TPropInfo&, TPersistent* o)
+    static std::int64_t GetOrd(TPersistent* o)
+    {
+        using V = ValueOf<G>;
+        const V& v = std::invoke(G, Self<G>(o));
+        if constexpr (requires { v.Bits(); })
+            return static_cast<std::int64_t>(v.Bits());
+        else if constexpr (std::is_same_v<V, char>)
+            return static_cast<unsigned char>(v); // characters are codes 0 to 255
+        else
+            return static_cast<std::int64_t>(v);
+    }
+    template <auto S>
+    static void SetOrd(TPersistent* o, std::int64_t v)
+    {
+        using A = ArgOf<S>;
+        if constexpr (requires { A::FromBits(std::uint64_t{}); })
+            std::invoke(S, Self<S>(o), A::FromBits(static_cast<std::uint64_t>(v)));
+        else
+            std::invoke(S, Self<S>(o), static_cast<A>(v));
+    }
+    template <auto G>
+    static double GetFloat(TPersistent* o)
+    {
+        return static_cast<double>(std::invoke(G, Self<G>(o)));
+    }
+    template <auto S>
+    static void SetFloat(TPersistent* o, double v)
+    {
+        std::invoke(S, Self<S>(o), static_cast<ArgOf<S>>(v));
+    }
+    template <auto G>
+    static std::string GetStr(TPersistent* o)
+    {
+        return std::string(std::invoke(G, Self<G>(o)));
+    }
+    template <auto S>
+    static void SetStr(TPersistent* o, const std::string& v)
+    {
+        std::invoke(S, Self<S>(o), v);
+    }
+    template <auto G>
+    static TPersistent* GetHeld(TPersistent* o)
     {
         return std::invoke(G, Self<G>(o));
     }
+    template <auto S>
+    static void SetObject(TPersistent* o, TPersistent* v)
+    {
+        std::invoke(S, Self<S>(o), static_cast<ArgOf<S>>(v));
+    }
+    template <auto S>
+    static void SetComponent(TPersistent* o, TPersistent* v)
+    {
+        std::invoke(S, Self<S>(o), static_cast<ArgOf<S>>(static_cast<TComponent*>(v)));
+    }
     template <auto G>
-    static constexpr TPropAccess HeldObject{.GetObject = &GetHeld<G>};
-    template <auto G, auto S>
-    static constexpr TPropAccess Object{
-        .GetObject = &GetHeld<G>,
-        .SetObject =
-            [](const TPropInfo&, TPersistent* o, TPersistent* v) {
-                using P = std::remove_pointer_t<ValueOf<G>>;
-                std::invoke(S, Self<S>(o), static_cast<P*>(v));
-            },
-    };
-    template <auto G, auto S>
-    static constexpr TPropAccess Component{
-        .GetObject = &GetHeld<G>,
-        .SetObject =
-            [](const TPropInfo&, TPersistent* o, TPersistent* v) {
-                using P = std::remove_pointer_t<ValueOf<G>>;
-                std::invoke(S, Self<S>(o), static_cast<P*>(static_cast<TComponent*>(v)));
-            },
-    };
-    template <auto G, auto S>
-    static constexpr TPropAccess Event{
-        .GetMethod =
-            [](const TPropInfo&, TPersistent* o) {
-                return ValueOf<G>(std::invoke(G, Self<G>(o))).Data();
-            },
-        .SetMethod =
-            [](const TPropInfo&, TPersistent* o, TMethodData v) {
-                std::invoke(S, Self<S>(o), ValueOf<G>::FromData(v));
-            },
-    };
+    static TMethodData GetMethod(TPersistent* o)
+    {
+        return ValueOf<G>(std::invoke(G, Self<G>(o))).Data();
+    }
+    template <auto S>
+    static void SetMethod(TPersistent* o, TMethodData v)
+    {
+        std::invoke(S, Self<S>(o), ArgOf<S>::FromData(v));
+    }
     template <auto Predicate>
-    static bool StoredBy(const TPropInfo&, TPersistent* o)
+    static bool StoredBy(TPersistent* o)
     {
         return static_cast<bool>(std::invoke(Predicate, Self<Predicate>(o)));
     }
@@ -202,7 +189,7 @@ public:
         for (std::size_t i = 0; i < N; ++i) {
             props[i] = FProps[i];
             if (FNameSlices[i].Count != 0)
-                props[i].EnumNames = TEnumNames(names + FNameSlices[i].First, FNameSlices[i].Count);
+                props[i].Detail.Names = {names + FNameSlices[i].First, FNameSlices[i].Count};
         }
         return props;
     }
@@ -271,6 +258,7 @@ public:
     constexpr TClassBuilder& Integer(const char* name)
     {
         auto& p = AddOrdinal<G, S>(name, TTypeKind::tkInteger);
+        p.Detail.Idents = {nullptr, 0};
         using V = A::ValueOf<G>;
         static_assert(std::is_integral_v<V>, "Integer needs an integral property");
         p.MinValue = static_cast<std::int64_t>(std::numeric_limits<V>::min());
@@ -294,7 +282,7 @@ public:
     constexpr TClassBuilder& Bool(const char* name)
     {
         auto& p = AddOrdinal<G, S>(name, TTypeKind::tkEnumeration);
-        p.EnumNames = TEnumNames(BoolNames, 2);
+        p.Detail.Names = {BoolNames, 2};
         p.MinValue = 0;
         p.MaxValue = 1;
         return *this;
@@ -326,14 +314,18 @@ public:
     template <auto G, auto S>
     constexpr TClassBuilder& Float(const char* name)
     {
-        Add<G, S>(name, TTypeKind::tkFloat).Access = &A::Float<G, S>;
+        auto& p = Add<G, S>(name, TTypeKind::tkFloat);
+        p.Get.Float = &A::GetFloat<G>;
+        p.Set.Float = &A::SetFloat<S>;
         return *this;
     }
 
     template <auto G, auto S>
     constexpr TClassBuilder& String(const char* name)
     {
-        Add<G, S>(name, TTypeKind::tkString).Access = &A::String<G, S>;
+        auto& p = Add<G, S>(name, TTypeKind::tkString);
+        p.Get.Str = &A::GetStr<G>;
+        p.Set.Str = &A::SetStr<S>;
         return *this;
     }
 
@@ -345,11 +337,12 @@ public:
         using P = std::remove_pointer_t<A::ValueOf<G>>;
         static_assert(std::is_base_of_v<TPersistent, P>, "Object needs a TPersistent pointer");
         auto& p = Add<G, S>(name, TTypeKind::tkClass);
-        p.PropClassTable = &P::StaticClass;
+        p.Detail.ClassTable = &P::StaticClass;
+        p.Get.Object = &A::GetHeld<G>;
         if constexpr (std::is_null_pointer_v<decltype(S)>)
-            p.Access = &A::HeldObject<G>;
+            p.Set.Object = nullptr;
         else
-            p.Access = &A::Object<G, S>;
+            p.Set.Object = &A::SetObject<S>;
         return *this;
     }
 
@@ -360,8 +353,9 @@ public:
         using P = std::remove_pointer_t<A::ValueOf<G>>;
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a TComponent pointer");
         auto& p = Add<G, S>(name, TTypeKind::tkComponent);
-        p.PropClassTable = &P::StaticClass;
-        p.Access = &A::Component<G, S>;
+        p.Detail.ClassTable = &P::StaticClass;
+        p.Get.Object = &A::GetHeld<G>;
+        p.Set.Object = &A::SetComponent<S>;
         return *this;
     }
 
@@ -370,8 +364,9 @@ public:
     constexpr TClassBuilder& Event(const char* name)
     {
         auto& p = Add<G, S>(name, TTypeKind::tkMethod);
-        p.Signature = A::ValueOf<G>::Signature();
-        p.Access = &A::Event<G, S>;
+        p.Detail.Signature = A::ValueOf<G>::Signature();
+        p.Get.Method = &A::GetMethod<G>;
+        p.Set.Method = &A::SetMethod<S>;
         return *this;
     }
 
@@ -405,7 +400,7 @@ public:
     // A constant table of identifiers, such as ColorIdents().
     constexpr TClassBuilder& Idents(TIdentTable idents)
     {
-        Last().Idents = idents;
+        Last().Detail.Idents = {idents.data(), idents.size()};
         return *this;
     }
 
@@ -500,7 +495,8 @@ private:
     constexpr TPropInfo& AddOrdinal(const char* name, TTypeKind kind)
     {
         auto& p = Add<G, S>(name, kind);
-        p.Access = &A::Ordinal<G, S>;
+        p.Get.Ord = &A::GetOrd<G>;
+        p.Set.Ord = &A::SetOrd<S>;
         return p;
     }
 };

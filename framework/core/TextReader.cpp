@@ -767,14 +767,14 @@ private:
             if (v.Kind() != TValueKind::Ident)
                 Unfit(line, info.Name);
             if (SameText(v.Text(), "nil")) {
-                SetMethodProp(object, info, TMethodData{}, info.Signature);
+                SetMethodProp(object, info, TMethodData{}, info.Signature());
                 return;
             }
             const std::string name(v.Text());
             const TPublishedMethod* method = FRoot ? FRoot->ClassType().FindMethod(name) : nullptr;
             if (!method)
                 throw EReadError(line, "Method " + name + " not found");
-            if (method->Signature != info.Signature)
+            if (method->Signature != info.Signature())
                 throw EReadError(line, "Method " + name + " does not fit event " + info.Name);
             SetMethodProp(object, info, TMethodData{method->ObjectOf(FRoot), method->Code}, method->Signature);
             return;

@@ -149,7 +149,8 @@ private:
         }
         case TTypeKind::tkSet: {
             std::string out = "[";
-            const std::size_t count = prop.EnumNames.size();
+            const TEnumNames names = prop.EnumNames();
+            const std::size_t count = names.size();
             bool first = true;
             for (std::size_t i = 0; i < count && i < 64; ++i) {
                 if (!((static_cast<std::uint64_t>(value) >> i) & 1u))
@@ -157,7 +158,7 @@ private:
                 if (!first)
                     out += ", ";
                 first = false;
-                out += prop.EnumNames[i];
+                out += names[i];
             }
             return out + "]";
         }

@@ -67,7 +67,7 @@ bool TPropInfo::IsStored(TPersistent* instance) const
 {
     if (!StoredFlag)
         return false;
-    return StoredProc ? StoredProc(*this, instance) : true;
+    return StoredProc ? StoredProc(instance) : true;
 }
 
 TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, const std::type_info& type, TFactory factory,
@@ -191,53 +191,53 @@ std::vector<const TPropInfo*> GetPropList(const TPersistent* instance)
 
 std::int64_t GetOrdProp(TPersistent* instance, const TPropInfo& prop)
 {
-    if (!prop.IsOrdinal() || !prop.Access->GetOrd)
+    if (!prop.IsOrdinal() || !prop.Get.Ord)
         WrongKind(prop);
-    return prop.Access->GetOrd(prop, instance);
+    return prop.Get.Ord(instance);
 }
 
 void SetOrdProp(TPersistent* instance, const TPropInfo& prop, std::int64_t value)
 {
-    if (!prop.IsOrdinal() || !prop.Access->SetOrd)
+    if (!prop.IsOrdinal() || !prop.Set.Ord)
         WrongKind(prop);
     if (value < prop.MinValue || value > prop.MaxValue)
         Unfit(prop);
-    prop.Access->SetOrd(prop, instance, value);
+    prop.Set.Ord(instance, value);
 }
 
 double GetFloatProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    return prop.Access->GetFloat(prop, instance);
+    return prop.Get.Float(instance);
 }
 
 void SetFloatProp(TPersistent* instance, const TPropInfo& prop, double value)
 {
     if (prop.Kind != TTypeKind::tkFloat)
         WrongKind(prop);
-    prop.Access->SetFloat(prop, instance, value);
+    prop.Set.Float(instance, value);
 }
 
 std::string GetStrProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    return prop.Access->GetStr(prop, instance);
+    return prop.Get.Str(instance);
 }
 
 void SetStrProp(TPersistent* instance, const TPropInfo& prop, const std::string& value)
 {
     if (prop.Kind != TTypeKind::tkString)
         WrongKind(prop);
-    prop.Access->SetStr(prop, instance, value);
+    prop.Set.Str(instance, value);
 }
 
 TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkClass && prop.Kind != TTypeKind::tkComponent)
         WrongKind(prop);
-    return prop.Access->GetObject(prop, instance);
+    return prop.Get.Object(instance);
 }
 
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
@@ -245,18 +245,18 @@ void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* va
     if (prop.Kind == TTypeKind::tkComponent) {
         if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass())))
             Unfit(prop);
-        prop.Access->SetObject(prop, instance, value);
+        prop.Set.Object(instance, value);
         return;
     }
     if (prop.Kind != TTypeKind::tkClass)
         WrongKind(prop);
-    if (prop.Access->SetObject) {
+    if (prop.Set.Object) {
         if (value && !value->InheritsFrom(*prop.PropClass()))
             Unfit(prop);
-        prop.Access->SetObject(prop, instance, value);
+        prop.Set.Object(instance, value);
         return;
     }
-    TPersistent* held = prop.Access->GetObject(prop, instance);
+    TPersistent* held = prop.Get.Object(instance);
     if (!held)
         Unfit(prop);
     held->Assign(value);
@@ -266,16 +266,16 @@ TMethodData GetMethodProp(TPersistent* instance, const TPropInfo& prop)
 {
     if (prop.Kind != TTypeKind::tkMethod)
         WrongKind(prop);
-    return prop.Access->GetMethod(prop, instance);
+    return prop.Get.Method(instance);
 }
 
 void SetMethodProp(TPersistent* instance, const TPropInfo& prop, TMethodData value, TMethodSignature signature)
 {
     if (prop.Kind != TTypeKind::tkMethod)
         WrongKind(prop);
-    if (value.Code && signature != prop.Signature)
+    if (value.Code && signature != prop.Signature())
         Unfit(prop);
-    prop.Access->SetMethod(prop, instance, value);
+    prop.Set.Method(instance, value);
 }
 
 std::int64_t GetOrdProp(TPersistent* instance, const std::string& name)
@@ -305,14 +305,15 @@ TMethodData GetMethodProp(TPersistent* instance, const std::string& name)
 
 std::string GetEnumName(const TPropInfo& prop, std::int64_t value)
 {
-    if (value < 0 || value >= static_cast<std::int64_t>(prop.EnumNames.size()))
+    const TEnumNames names = prop.EnumNames();
+    if (value < 0 || value >= static_cast<std::int64_t>(names.size()))
         return {};
-    return prop.EnumNames[static_cast<std::size_t>(value)];
+    return names[static_cast<std::size_t>(value)];
 }
 
 std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name)
 {
-    const TEnumNames& names = prop.EnumNames;
+    const TEnumNames names = prop.EnumNames();
     for (std::size_t i = 0; i < names.size(); ++i)
         if (SameText(names[i], name))
             return static_cast<std::int64_t>(i);
@@ -321,7 +322,7 @@ std::int64_t GetEnumValue(const TPropInfo& prop, const std::string& name)
 
 std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value)
 {
-    for (const TIdentEntry& e : prop.Idents)
+    for (const TIdentEntry& e : prop.Idents())
         if (e.Value == value)
             return e.Name;
     return std::nullopt;
@@ -329,7 +330,7 @@ std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value)
 
 std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name)
 {
-    for (const TIdentEntry& e : prop.Idents)
+    for (const TIdentEntry& e : prop.Idents())
         if (SameText(e.Name, name))
             return e.Value;
     return std::nullopt;

@@ -40,7 +40,7 @@ public:
     using Exception::Exception;
 };
 
-enum class TTypeKind {
+enum class TTypeKind : std::uint8_t {
     tkInteger,
     tkChar,
     tkEnumeration, // Boolean included: its names are False, True
@@ -111,57 +111,82 @@ struct TIdentEntry {
 };
 using TIdentTable = std::span<const TIdentEntry>;
 
-struct TPropInfo;
-
-// The calls through which a property of one kind is got and set, each given the
-// property's descriptor; those that its kind lacks are empty.
-struct TPropAccess {
-    std::int64_t (*GetOrd)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetOrd)(const TPropInfo&, TPersistent*, std::int64_t) = nullptr;
-    double (*GetFloat)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetFloat)(const TPropInfo&, TPersistent*, double) = nullptr;
-    std::string (*GetStr)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetStr)(const TPropInfo&, TPersistent*, const std::string&) = nullptr;
-    TPersistent* (*GetObject)(const TPropInfo&, TPersistent*) = nullptr;       // tkClass, tkComponent
-    void (*SetObject)(const TPropInfo&, TPersistent*, TPersistent*) = nullptr; // tkClass: may be empty
-    TMethodData (*GetMethod)(const TPropInfo&, TPersistent*) = nullptr;
-    void (*SetMethod)(const TPropInfo&, TPersistent*, TMethodData) = nullptr;
+// The calls that get and set a property, of its kind's signature; only the member of
+// the property's kind is set.
+union TPropGetter {
+    std::int64_t (*Ord)(TPersistent*) = nullptr; // tkInteger, tkChar, tkEnumeration, tkSet
+    double (*Float)(TPersistent*);
+    std::string (*Str)(TPersistent*);
+    TPersistent* (*Object)(TPersistent*); // tkClass, tkComponent
+    TMethodData (*Method)(TPersistent*);
 };
-// The calls of a descriptor that has none.
-inline constexpr TPropAccess NoPropAccess{};
+union TPropSetter {
+    void (*Ord)(TPersistent*, std::int64_t) = nullptr;
+    void (*Float)(TPersistent*, double);
+    void (*Str)(TPersistent*, const std::string&);
+    void (*Object)(TPersistent*, TPersistent*); // tkClass: empty for an object assigned into
+    void (*Method)(TPersistent*, TMethodData);
+};
 
 // A published property's descriptor. Class tables are made by the compiler
 // (core/ClassBuilder.h): a descriptor is constant data in the program's image, which a
-// start reads from its file instead of building it in fresh memory.
+// start reads from its file instead of building it in fresh memory. Each pointer in
+// it is one the loader adjusts at every start, on a page it then copies: what only
+// some kinds have shares one place.
 struct TPropInfo {
+    // What only some kinds have; the member of the property's kind is set.
+    union TDetail {
+        struct {
+            const char* const* Items;
+            std::size_t Count;
+        } Names = {nullptr, 0}; // tkEnumeration, tkSet; and the kinds that have none
+        struct {
+            const TIdentEntry* Items;
+            std::size_t Count;
+        } Idents;                          // tkInteger (optional)
+        const TClassInfo& (*ClassTable)(); // tkClass, tkComponent: got when first asked for
+        TMethodSignature Signature;        // tkMethod
+    };
+
     const char* Name = "";
     // CaseBlindKey(Name): a lookup by name passes over the other properties by it.
     std::uint32_t NameKey = 0;
     TTypeKind Kind = TTypeKind::tkInteger;
-    // Ordinal kinds: the declared default; without one the property is always written.
-    std::optional<std::int64_t> Default;
     // Not storable: never written, still read.
     bool StoredFlag = true;
-    TEnumNames EnumNames;              // tkEnumeration, tkSet
-    TIdentTable Idents;                // tkInteger (optional)
+    // Ordinal kinds: the declared default; without one the property is always written.
+    std::optional<std::int64_t> Default;
     std::int64_t MinValue = INT64_MIN; // tkInteger, tkChar
     std::int64_t MaxValue = INT64_MAX;
-    // tkClass, tkComponent: the declared class's table, got when first asked for.
-    const TClassInfo& (*PropClassTable)() = nullptr;
-    TMethodSignature Signature = nullptr; // tkMethod
-
+    TDetail Detail;
     // Whether the property is written, when a predicate of the instance decides it.
-    bool (*StoredProc)(const TPropInfo&, TPersistent*) = nullptr;
-    // The functions that call the getter and the setter: constant, one table for each
-    // pair of accessors.
-    const TPropAccess* Access = &NoPropAccess;
+    bool (*StoredProc)(TPersistent*) = nullptr;
+    TPropGetter Get;
+    TPropSetter Set;
 
     constexpr bool IsOrdinal() const
     {
         return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkChar || Kind == TTypeKind::tkEnumeration ||
                Kind == TTypeKind::tkSet;
     }
-    const TClassInfo* PropClass() const { return PropClassTable ? &PropClassTable() : nullptr; }
+    // Each empty for a property of another kind.
+    TEnumNames EnumNames() const
+    {
+        return Kind == TTypeKind::tkEnumeration || Kind == TTypeKind::tkSet
+                   ? TEnumNames(Detail.Names.Items, Detail.Names.Count)
+                   : TEnumNames();
+    }
+    TIdentTable Idents() const
+    {
+        return Kind == TTypeKind::tkInteger ? TIdentTable(Detail.Idents.Items, Detail.Idents.Count) : TIdentTable();
+    }
+    const TClassInfo* PropClass() const
+    {
+        return (Kind == TTypeKind::tkClass || Kind == TTypeKind::tkComponent) && Detail.ClassTable
+                   ? &Detail.ClassTable()
+                   : nullptr;
+    }
+    TMethodSignature Signature() const { return Kind == TTypeKind::tkMethod ? Detail.Signature : nullptr; }
     bool IsStored(TPersistent* instance) const;
 };
 
