@@ -22,7 +22,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -143,10 +142,9 @@ std::string CommandLineText(const TRunMessage& message)
     case TRunMessageKind::Overwrite:
         return Substitute(Tr("File \"%s\" exists. Overwrite?"), Shown(message.Name));
     case TRunMessageKind::OpenFailed: {
-        // Translated before the system's reason, which follows the locale once a text has.
         std::string text = Substitute(Tr("Cannot open file \"%s\""), Shown(message.Name));
         if (message.Error != 0)
-            text += std::string(": ") + std::strerror(message.Error);
+            text += ": " + SystemReason(message.Error);
         return text;
     }
     case TRunMessageKind::ViewFailed:

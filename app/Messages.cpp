@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstring>
 
 #include <langinfo.h>
 #include <libintl.h>
@@ -99,6 +100,12 @@ void StartMessages()
 void FollowLocaleNow()
 {
     (void)FollowingLocale();
+}
+
+std::string SystemReason(int error)
+{
+    FollowLocaleNow();
+    return std::strerror(error);
 }
 
 void StopMessages()

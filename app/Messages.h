@@ -22,6 +22,10 @@ void StartMessages();
 // text of its own (dlerror), which speaks the locale taken.
 void FollowLocaleNow();
 
+// The system's own words for errno error (strerror), in the language texts follow
+// from the first one on, whether or not a text was translated before it.
+std::string SystemReason(int error);
+
 // From here on, Tr gives every text as written: the window program asks for the
 // command line's texts only for what it says before a window exists.
 void StopMessages();

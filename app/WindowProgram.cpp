@@ -6,7 +6,6 @@
 #include "rtl/ShownNames.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -31,10 +30,8 @@ int HandOverToWindow(char** argv)
     if (program.empty()) {
         text = Substitute(Tr("cannot open the window: %s"), Tr(UnknownProgramFileReason));
     } else {
-        // Translated first: the system's reason follows the locale once a text has.
         // Translators: the window program's file, and the system's reason.
-        const char* format = Tr("cannot open the window (%s: %s)");
-        text = Substitute(format, {EscapeControls(program), std::strerror(error)});
+        text = Substitute(Tr("cannot open the window (%s: %s)"), {EscapeControls(program), SystemReason(error)});
     }
     // A message that cannot be written has nowhere else to go; the status tells.
     (void)TryWriteAll(STDERR_FILENO, "pendrel: " + text + "\n");
