@@ -913,22 +913,23 @@ void ReadRootText(const std::string& text, TComponent* root)
 
 TComponent* CreateComponentFromText(const std::string& text, TComponent* owner)
 {
-    std::string className;
+    // Parsed once: the class is taken from the parse that is then read into it.
+    std::string parsed;
+    const TClassInfo* info = nullptr;
     {
         TReadGuard guard;
-        const std::string parsed = TParser(text).ParseDescription();
+        parsed = TParser(text).ParseDescription();
         const TObjectView node(parsed.data());
-        className = node.ClassName();
-        const TClassInfo* info = GetClass(className);
+        const std::string className(node.ClassName());
+        info = GetClass(className);
         if (!info)
             throw EReadError(node.Line(), "Class " + className + " not found");
         if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Factory())
             throw EReadError(node.Line(), "Class " + className + " is no component class");
-        className = info->Name();
     }
-    auto* component = static_cast<TComponent*>(FindClass(className).Factory()(owner));
+    auto* component = static_cast<TComponent*>(info->Factory()(owner));
     try {
-        ReadRootText(text, component);
+        ReadRootParsed(parsed, component);
     } catch (...) {
         delete component;
         throw;
