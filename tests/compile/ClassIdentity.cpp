@@ -63,4 +63,16 @@ class TNamesAStranger : public TDeclaredForm {
 class TCopied : public TDeclaredForm {
     PUBLISHED_CLASS(TDeclaredForm, TForm);
 };
+#elif IDENTITY_CASE == 7
+// A table with more properties than a builder has room for.
+const TClassInfo& TDeclaredForm::StaticClass()
+{
+    static const TClassInfo info = BuildClass([] {
+        TClassBuilder<TDeclaredForm> b;
+        for (std::size_t i = 0; i <= TClassBuilderBase::PropRoom; ++i)
+            b.Integer<&TComponent::Tag, &TComponent::SetTag>("Tag");
+        return b;
+    });
+    return info;
+}
 #endif
