@@ -306,6 +306,30 @@ void TReadAheadBase::Start(int readers, const TReaderStart& start)
     FMaxReaders = std::max(readers, 0);
     FHelper = FMaxReaders;
     FStart = start;
+    FBusyCores.store(0, std::memory_order_relaxed);
+    NoteBusyCore();
+}
+
+void TReadAheadBase::NoteBusyCore() noexcept
+{
+    const int core = ::sched_getcpu();
+    if (core >= 0 && core < 64)
+        FBusyCores.fetch_or(std::uint64_t{1} << core, std::memory_order_relaxed);
+}
+
+cpu_set_t TReadAheadBase::AwayCores() const noexcept
+{
+    cpu_set_t away = FCpus;
+    const int here = ::sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE)
+        CPU_CLR(here, &away);
+    cpu_set_t idle = away;
+    const std::uint64_t busy = FBusyCores.load(std::memory_order_relaxed);
+    for (int core = 0; core < 64 && core < CPU_SETSIZE; ++core) {
+        if ((busy >> core) & 1u)
+            CPU_CLR(core, &idle);
+    }
+    return CPU_COUNT(&idle) > 0 ? idle : away;
 }
 
 bool TReadAheadBase::StartReader(int reader) noexcept
@@ -320,21 +344,19 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             slot.Thread = FStart(body);
             started = true;
         } else {
-            // A new thread is queued where the scheduler sees the least load, which
-            // for a process that has just started is often its own core: there the
-            // first reader would wait for the consumer's time slice to end
-            // (milliseconds on a busy machine) while the consumer reads serially. It
-            // starts elsewhere, and takes back the run's cores once it runs. The
-            // readers it starts, and theirs, start where the scheduler puts them:
-            // moving a thread off its starter's core costs two affinity calls, which
-            // on a virtual machine hold the starter up far longer than a read (1 000
-            // files, 15 cores: the reads took 0.5 ms longer with every reader started
-            // away), and a starting reader is not the run's critical path.
-            cpu_set_t away = FCpus;
-            const int here = ::sched_getcpu();
-            if (here >= 0 && here < CPU_SETSIZE)
-                CPU_CLR(here, &away);
-            started = StartSmallThread(slot.Native, body, StartsAway(reader) && CPU_COUNT(&away) > 0 ? &away : nullptr,
+            // A new thread may be queued on its starter's core, where it waits for
+            // the starter's time slice to end (milliseconds) while the starter, busy
+            // with the run, never sleeps: a virtual machine's kernel may pack threads
+            // onto busy cores so that idle ones can halt (measured here: a thread
+            // started from a busy one ran 1 to 3 ms later, on its core). So each
+            // reader starts off its starter's core and off those the run's threads
+            // were seen on, and keeps to them: woken from a sleep, it is not queued
+            // behind the consumer. Only the first, the consumer's, takes back the
+            // run's cores once it runs. The set costs the starter an affinity call
+            // (1 000 files, 15 cores: the whole run 0.96 to 0.99 of the run with the
+            // first reader alone started away).
+            const cpu_set_t away = AwayCores();
+            started = StartSmallThread(slot.Native, body, FStartAway && CPU_COUNT(&away) > 0 ? &away : nullptr,
                                        FPooledStacks ? PooledStack(reader) : nullptr);
         }
     } catch (...) {
@@ -428,7 +450,8 @@ void TReadAheadBase::ReaderMain(int reader) noexcept
                 CloseOwnTable();
         }
     } closer{ownTable};
-    if (StartsAway(reader))
+    NoteBusyCore();
+    if (FStartAway && reader == 0)
         ::sched_setaffinity(0, sizeof FCpus, &FCpus);
     FRunning.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t claimed = FClaimed.load(std::memory_order_relaxed);

@@ -129,9 +129,11 @@ private:
     virtual bool Work(std::size_t slot, int reader) = 0;
 
     void ReaderMain(int reader) noexcept;
-    // Whether reader number reader starts off its starter's core: the first, the
-    // only one that the consumer starts.
-    bool StartsAway(int reader) const noexcept { return FStartAway && reader == 0; }
+    // The cores a new reader may start on: off its starter's and off those the run's
+    // threads were last seen on, when any are left (StartReader says why).
+    cpu_set_t AwayCores() const noexcept;
+    // Notes the core the calling thread runs on as busy with the run.
+    void NoteBusyCore() noexcept;
     // Starts reader number reader, whose place the caller has taken in FStarted;
     // whether it runs. A failure is told to the consumer through FStartFailed.
     bool StartReader(int reader) noexcept;
@@ -207,7 +209,7 @@ private:
     std::uint64_t FClaimedAtWake = ~std::uint64_t{0}; // FClaimed when readers were last woken
     int FCores = 1;                                   // the cores the run may use
     cpu_set_t FCpus{};                                // and which they are
-    bool FStartAway = false;                          // the first reader is started off the consumer's core
+    bool FStartAway = false;                          // readers are started off busy cores
     std::exception_ptr FSourceError;
     std::unique_ptr<bool[]> FPassed; // per slot: its item was passed
     int FMaxReaders = 0;
@@ -242,6 +244,8 @@ private:
     std::atomic<bool> FStartFailed{false};
     // The source has met its end: a reader that finds nothing to claim ends.
     std::atomic<bool> FReadersEnd{false};
+    // The cores (below 64) the consumer and the readers were seen on as they started.
+    std::atomic<std::uint64_t> FBusyCores{0};
 };
 
 // Storage for a window's items that outlives its read-ahead: the next one in the
