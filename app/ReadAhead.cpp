@@ -573,8 +573,17 @@ void TReadAheadBase::StartFirstReader() noexcept
     FWantedReaders = std::min({FMaxReaders, FCores, FirstWave});
     FWanted.store(FWantedReaders, std::memory_order_relaxed);
     FParallel = StartReader(0);
-    if (!FParallel)
+    if (!FParallel) {
         FallBackToSerial();
+        return;
+    }
+    // And a second one: every reader starts one more as it begins, so the first wave
+    // runs one thread start sooner, and a thread start here takes 0.1 ms or more
+    // before the new reader runs (1 000 files, 15 cores: the whole run 0.98 to 0.99
+    // of the run with one). Unless the first has started it already.
+    int started = 1;
+    if (FWantedReaders > 1 && FStarted.compare_exchange_strong(started, 2, std::memory_order_acq_rel))
+        StartReader(1);
 }
 
 void TReadAheadBase::EndReaders() noexcept

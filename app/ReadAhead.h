@@ -101,11 +101,11 @@ protected:
     explicit TReadAheadBase(std::size_t window);
     ~TReadAheadBase();
 
-    // Allows up to readers threads. The first starts once the window holds the items
-    // to read that SetReadsForReaders asks for (a source that names nothing to read
-    // starts none); the others are started by the readers themselves, as the
-    // consumer finds them behind, so that no start is on the consumer's path. A
-    // failed start ends the readers, leaving the serial path.
+    // Allows up to readers threads. The first two start once the window holds the
+    // items to read that SetReadsForReaders asks for (a source that names nothing to
+    // read starts none); the others are started by the readers themselves, as the
+    // consumer finds them behind, so that no more starts are on the consumer's path.
+    // A failed start ends the readers, leaving the serial path.
     void Start(int readers, const TReaderStart& start);
     // Ends and joins every reader. Derived classes call it first in their destructor,
     // while the items still exist.
