@@ -609,9 +609,11 @@ void TReadAheadBase::OpenWindow(std::uint64_t sequence)
 void TReadAheadBase::StartReaders(std::uint64_t filled)
 {
     FProbing = false;
-    // Every item filled so far is in the slot of its number, in either window.
+    // Only when the forecast started them: one that fell short of the number asked
+    // for has been proved wrong by now. Every item filled so far is in the slot of
+    // its number, in either window.
     const std::uint64_t narrow = std::max(NarrowestWindow, FForetoldReads / ForetoldPerWindowItem);
-    if (FForetoldReads > 0 && narrow < FWindow && filled <= narrow) {
+    if (FForetoldReads >= FReadsForReaders && narrow < FWindow && filled <= narrow) {
         FWindow = static_cast<std::size_t>(narrow);
         FSlots = FWindow;
         FWakeBatch = std::max<std::size_t>(FWindow / 8, 1);

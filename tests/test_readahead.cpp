@@ -330,11 +330,13 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
     // A directive before every item; a full window starts the readers however few
     // items it holds to read; a forecast of enough starts them at its sample of 32
     // items to read, one of too few leaves the number to decide. A forecast of a
-    // source too short for the window narrows it to an eighth of it, 256 at least.
-    for (const Case c : {Case{10, 16, 64, 0, false, 0}, Case{16, 16, 64, 0, true, 32}, Case{40, 100, 32, 0, true, 0},
-                         Case{100, 150, 512, 150, true, 64}, Case{100, 150, 512, 149, false, 0},
-                         Case{160, 150, 512, 10, true, 300}, Case{1500, 256, 1024, 1000, true, 64, 256},
-                         Case{1500, 256, 1024, 4000, true, 64, 500}, Case{1500, 256, 1024, 9000, true, 64, 1024}}) {
+    // source too short for the window narrows it to an eighth of it, 256 at least;
+    // one that the source outgrew before the readers started leaves it wide.
+    for (const Case c :
+         {Case{10, 16, 64, 0, false, 0}, Case{16, 16, 64, 0, true, 32}, Case{40, 100, 32, 0, true, 0},
+          Case{100, 150, 512, 150, true, 64}, Case{100, 150, 512, 149, false, 0}, Case{160, 150, 512, 10, true, 300},
+          Case{1500, 256, 1024, 1000, true, 64, 256}, Case{1500, 256, 1024, 4000, true, 64, 500},
+          Case{1500, 256, 1024, 9000, true, 64, 1024}, Case{1500, 100, 1024, 50, true, 200, 1024}}) {
         SCOPED_TRACE(testing::Message() << c.toRead << " to read, " << c.asked << " asked, window " << c.window
                                         << ", forecast " << c.forecast);
         std::atomic<int> starts{0};
