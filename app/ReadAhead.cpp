@@ -319,17 +319,16 @@ void TReadAheadBase::NoteBusyCore() noexcept
 
 cpu_set_t TReadAheadBase::AwayCores() const noexcept
 {
-    cpu_set_t away = FCpus;
+    cpu_set_t idle = FCpus;
     const int here = ::sched_getcpu();
     if (here >= 0 && here < CPU_SETSIZE)
-        CPU_CLR(here, &away);
-    cpu_set_t idle = away;
+        CPU_CLR(here, &idle);
     const std::uint64_t busy = FBusyCores.load(std::memory_order_relaxed);
     for (int core = 0; core < 64 && core < CPU_SETSIZE; ++core) {
         if ((busy >> core) & 1u)
             CPU_CLR(core, &idle);
     }
-    return CPU_COUNT(&idle) > 0 ? idle : away;
+    return idle;
 }
 
 bool TReadAheadBase::StartReader(int reader) noexcept
@@ -354,7 +353,10 @@ bool TReadAheadBase::StartReader(int reader) noexcept
             // behind the consumer. Only the first, the consumer's, takes back the
             // run's cores once it runs. The set costs the starter an affinity call
             // (1 000 files, 15 cores: the whole run 0.96 to 0.99 of the run with the
-            // first reader alone started away).
+            // first reader alone started away). Where no such core is left (few
+            // cores, many readers), a reader starts where the scheduler puts it:
+            // kept to the rest, readers could only crowd some cores (2 cores, 20 000
+            // files, 4 jobs: 1.07 of the serial run, against 0.62).
             const cpu_set_t away = AwayCores();
             started = StartSmallThread(slot.Native, body, FStartAway && CPU_COUNT(&away) > 0 ? &away : nullptr,
                                        FPooledStacks ? PooledStack(reader) : nullptr);

@@ -130,7 +130,7 @@ private:
 
     void ReaderMain(int reader) noexcept;
     // The cores a new reader may start on: off its starter's and off those the run's
-    // threads were last seen on, when any are left (StartReader says why).
+    // threads were seen on; none when no core is left (StartReader says why).
     cpu_set_t AwayCores() const noexcept;
     // Notes the core the calling thread runs on as busy with the run.
     void NoteBusyCore() noexcept;
