@@ -562,7 +562,7 @@ void TReadAheadBase::WakeReaders(bool force) noexcept
     FutexWake(FWake, 1);
 }
 
-void TReadAheadBase::StartFirstReader() noexcept
+void TReadAheadBase::StartFirstReader(std::uint64_t unclaimed) noexcept
 {
     try {
         FReaderSlots.reset(new TReaderSlot[static_cast<std::size_t>(FMaxReaders)]);
@@ -582,9 +582,11 @@ void TReadAheadBase::StartFirstReader() noexcept
     // And a second one: every reader starts one more as it begins, so the first wave
     // runs one thread start sooner, and a thread start here takes 0.1 ms or more
     // before the new reader runs (1 000 files, 15 cores: the whole run 0.98 to 0.99
-    // of the run with one). Unless the first has started it already.
+    // of the run with one). Unless the first has started it already, or the items
+    // waiting are fewer than a reader would start another for (StartWanted).
     int started = 1;
-    if (FWantedReaders > 1 && FStarted.compare_exchange_strong(started, 2, std::memory_order_acq_rel))
+    if (FWantedReaders > 1 && unclaimed >= std::min(StartBacklog, FWindow / 2) &&
+        FStarted.compare_exchange_strong(started, 2, std::memory_order_acq_rel))
         StartReader(1);
 }
 
@@ -634,7 +636,7 @@ void TReadAheadBase::StartReaders(std::uint64_t filled)
             FStamps[sequence % FWindow].Value.store(DoneStamp(sequence), std::memory_order_relaxed);
     }
     FClaimed.store(turn, std::memory_order_relaxed);
-    StartFirstReader();
+    StartFirstReader(filled - turn);
 }
 
 bool TReadAheadBase::Foretold()

@@ -140,8 +140,9 @@ private:
     // A reader, between items: starts one more reader when the consumer wants more
     // than have started and enough items wait unclaimed.
     void StartWanted(std::uint64_t unclaimed) noexcept;
-    // Consumer: starts the first reader itself; on failure, the serial path.
-    void StartFirstReader() noexcept;
+    // Consumer: starts the first readers itself, with unclaimed items waiting; on
+    // failure, the serial path.
+    void StartFirstReader(std::uint64_t unclaimed) noexcept;
     // Consumer: asks the readers for more of them, the first start failing included.
     void WantMoreReaders() noexcept;
     // Consumer, at the source's end: readers with nothing left to claim end, and
