@@ -155,10 +155,20 @@ std::string CommandLineText(const TRunMessage& message)
 
 class TCommandLineHost final : public TListRunHost {
 public:
-    TCommandLineHost(const TCommandLineOptions& options, const std::string& output, const std::string& format,
-                     bool trim, bool showProgress)
-        : FOptions(options), FOutput(output), FLineFormat(format, trim), FShowProgress(showProgress)
+    TCommandLineHost(const TCommandLineOptions& options, bool showProgress)
+        : FOptions(options), FShowProgress(showProgress)
     {
+    }
+
+    // The window's remembered fields, restored when first asked for: at once for an
+    // output that the options leave to them, else only when the run asks for its
+    // lines' arguments, after it has begun reading the listed files. A run whose
+    // options name everything restores nothing. What the restore reports is a warning.
+    const TRememberedFields& Remembered()
+    {
+        if (!FRemembered)
+            FRemembered = RestoreRemembered();
+        return *FRemembered;
     }
 
     bool ViewFailed() const { return FViewFailed; }
@@ -204,7 +214,7 @@ public:
     }
 
     bool ShowsProgress() override { return FShowProgress; }
-    TTagArgSet LineArgs() override { return FLineFormat.Args(); }
+    TTagArgSet LineArgs() override { return LineFormat().Args(); }
     void ShowGauge() override
     {
         if (!FShowProgress)
@@ -228,7 +238,7 @@ public:
 
     void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath, std::string& line) override
     {
-        FLineFormat.Build(tag, number, fullPath, line);
+        LineFormat().Build(tag, number, fullPath, line);
         if (FEscapeLines)
             line = EscapeControls(line);
     }
@@ -251,6 +261,35 @@ public:
     }
 
 private:
+    TTagLineFormat& LineFormat()
+    {
+        if (!FLineFormat)
+            FLineFormat.emplace(FOptions.Format ? *FOptions.Format : Remembered().FmtTitle,
+                                FOptions.Trim ? *FOptions.Trim : Remembered().DelSpaces);
+        return *FLineFormat;
+    }
+
+    TRememberedFields RestoreRemembered()
+    {
+        TRememberedFields remembered;
+        try {
+            remembered = ReadRememberedFields();
+            if (!remembered.Warning.empty()) {
+                std::string warning = remembered.Warning;
+                if (warning.ends_with('.'))
+                    warning.pop_back();
+                // Translators: the settings file's place and what is wrong there, in
+                // the window's own words.
+                Report(Substitute(Tr("warning: %s (the built-in default is used instead)"), EscapeControls(warning)));
+            }
+        } catch (const std::exception& e) {
+            Report(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),
+                              EscapeControls(e.what())));
+            remembered = TRememberedFields{};
+        }
+        return remembered;
+    }
+
     void DrawGauge()
     {
         FLastDrawn = std::chrono::steady_clock::now();
@@ -290,7 +329,8 @@ private:
 
     const TCommandLineOptions& FOptions;
     std::string FOutput;
-    TTagLineFormat FLineFormat;
+    std::optional<TRememberedFields> FRemembered;
+    std::optional<TTagLineFormat> FLineFormat;
     bool FShowProgress;
     bool FEscapeLines = false;
     bool FGaugeShown = false;
@@ -388,34 +428,14 @@ int RunCommandLine(int argc, char** argv)
     // The window's fields, its store and the run's options all come from one settings
     // file: it is read once, and the run sees one state of it.
     const TIniFile::TReadOnce settingsReadOnce;
-    TRememberedFields remembered;
-    if (!options.Output || !options.Format || !options.Trim) {
-        try {
-            remembered = ReadRememberedFields();
-            if (!remembered.Warning.empty()) {
-                std::string warning = remembered.Warning;
-                if (warning.ends_with('.'))
-                    warning.pop_back();
-                // Translators: the settings file's place and what is wrong there, in
-                // the window's own words.
-                WriteError(
-                    Substitute(Tr("warning: %s (the built-in default is used instead)"), EscapeControls(warning)));
-            }
-        } catch (const std::exception& e) {
-            WriteError(Substitute(Tr("warning: the settings file cannot be read (%s); the built-in defaults are used"),
-                                  EscapeControls(e.what())));
-            remembered = TRememberedFields{};
-        }
-    }
-
-    std::string output = options.Output.value_or(remembered.OutputFile);
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    TCommandLineHost host(options, showProgress);
+    std::string output = options.Output ? *options.Output : host.Remembered().OutputFile;
     // Nothing named and nothing remembered: the list goes where a filter's output goes.
     if (!options.Output && output.empty())
         output = StandardOutputName;
+    host.SetOutputFileText(output);
     const bool toStandardOutput = output == StandardOutputName;
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
-    TCommandLineHost host(options, output, options.Format.value_or(remembered.FmtTitle),
-                          options.Trim.value_or(remembered.DelSpaces), showProgress);
     TListRunOptions runOptions;
     runOptions.LineEnd = options.LineEnd;
     runOptions.Settings = ReadCommandLineRunOptions();

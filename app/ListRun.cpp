@@ -14,6 +14,7 @@
 #include "rtl/ShownNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -357,8 +358,10 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         }
 
         {
-            const TTagArgSet lineArgs = host.LineArgs();
-            const bool usesPath = (lineArgs & PathArgs) != 0;
+            // The fields the readers decode: every one until the host has said which
+            // its lines show (below, once the readers have begun). Decoding more
+            // leaves the lines as they are.
+            std::atomic<TTagArgSet> readFields{AllTagArgs};
             // The readers end here, before the run closes its files or views the list,
             // but after the list is put in its place: the disk is waited for while
             // their threads end.
@@ -414,7 +417,8 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     if (readAtTurn(item.Opened.Info))
                         return false;
                     try {
-                        ReadTag(file.Fd(), item.Opened.Info, options.Settings, lineArgs, item);
+                        ReadTag(file.Fd(), item.Opened.Info, options.Settings,
+                                readFields.load(std::memory_order_relaxed), item);
                     } catch (const EByteBudgetBusy&) {
                         ahead.SetConsumerReadsAhead(false);
                         throw;
@@ -440,7 +444,15 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     });
             }
 
+            // The readers begin now, so that a host that takes its time over its lines'
+            // arguments (the command line may first restore the remembered format)
+            // makes them while the files are read.
             const TOpenBudget openBudget{budget};
+            ahead.FillAhead();
+            const TTagArgSet lineArgs = host.LineArgs();
+            readFields.store(lineArgs, std::memory_order_relaxed);
+            const bool usesPath = (lineArgs & PathArgs) != 0;
+
             std::string line;
             bool read = false;
             std::int64_t index = 0;

@@ -710,6 +710,12 @@ void TReadAheadBase::TopUp()
         WakeReaders(false);
 }
 
+void TReadAheadBase::FillAhead()
+{
+    if (FMaxReaders > 0)
+        TopUp();
+}
+
 bool TReadAheadBase::Advance(std::size_t& slot, bool& read)
 {
     TopUp();

@@ -96,6 +96,11 @@ public:
     // and a long source would be read serially meanwhile. Set before the first Next.
     using TReadsForecast = std::function<std::uint64_t(std::uint64_t reads)>;
     void SetReadsForecast(TReadsForecast forecast) { FForecast = std::move(forecast); }
+    // Consumer: fills the window as the first Next would, starting the readers it
+    // calls for, and takes no item. What the consumer does before its first Next then
+    // runs beside the readers instead of before them. Nothing on the serial path,
+    // which takes nothing before its turn. Set up the source's forecast first.
+    void FillAhead();
 
 protected:
     explicit TReadAheadBase(std::size_t window);

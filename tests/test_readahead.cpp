@@ -387,6 +387,45 @@ TEST(ReadAhead, NoReaderStartsUntilTheWindowHoldsTheItemsToReadAskedFor)
     }
 }
 
+TEST(ReadAhead, FillingAheadStartsTheReadersBeforeTheFirstItemAndTheSerialPathTakesNothingEarly)
+{
+    for (const int readers : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << readers << " readers");
+        TCountingSource source{100};
+        std::atomic<int> starts{0};
+        std::atomic<int> worked{0};
+        TReadAhead<TItem> ahead(
+            readers, 64, std::ref(source),
+            [&](TItem& item, int) {
+                item.Output = item.Input;
+                ++worked;
+                return true;
+            },
+            [&](std::function<void()> body) {
+                ++starts;
+                return std::thread(std::move(body));
+            });
+        ahead.FillAhead();
+        if (readers == 0) {
+            EXPECT_EQ(source.Given, 0);
+        } else {
+            // The window is full and the readers work on it while the consumer is away.
+            EXPECT_EQ(source.Given, 64);
+            EXPECT_GT(starts.load(), 0);
+            EXPECT_TRUE(WaitFor([&] {
+                return worked.load() > 0;
+            }));
+        }
+        bool read = false;
+        for (TItem* item = ahead.Next(read); item; item = ahead.Next(read)) {
+            ASSERT_EQ(item->Input, source.Taken);
+            EXPECT_EQ(item->Output, read ? source.Taken : -1);
+            ++source.Taken;
+        }
+        EXPECT_EQ(source.Taken, 100);
+    }
+}
+
 TEST(ReadAhead, ReadersOpenInTablesOfTheirOwnAndSeeDescriptorsOpenedBefore)
 {
     const TTempDir dir;
