@@ -200,6 +200,33 @@ TEST(TypInfo, PropertiesInDeclarationOrderBaseFirstAndRedeclaredInPlace)
     EXPECT_FALSE(TWatcher::StaticClass().InheritsFrom(TSubWatcher::StaticClass()));
 }
 
+// Two names of one case-blind key: a lookup by key alone would take one for the other.
+class TKeyedWatcher : public TWatcher {
+    PUBLISHED_CLASS(TKeyedWatcher, TWatcher);
+
+public:
+    using TWatcher::TWatcher;
+};
+
+const TClassInfo& TKeyedWatcher::StaticClass()
+{
+    static const TClassInfo info = BuildClass([] {
+        return TClassBuilder<TKeyedWatcher>().Integer<&TWatcher::Count, &TWatcher::SetCount>("Countnumzf");
+    });
+    return info;
+}
+
+TEST(TypInfo, ANameOfAPropertysKeyButOtherLettersIsNotFound)
+{
+    ASSERT_EQ(CaseBlindKey("Countnumzf"), CaseBlindKey("Counttplpp"));
+    const TClassInfo& info = TKeyedWatcher::StaticClass();
+    EXPECT_NE(info.FindProperty("COUNTNUMZF"), nullptr);
+    EXPECT_EQ(info.FindProperty("Counttplpp"), nullptr);
+    EXPECT_EQ(info.FindProperty("Countnumz"), nullptr);
+    EXPECT_EQ(info.FindProperty(std::string_view("Countnumzf\0", 11)), nullptr);
+    EXPECT_EQ(info.FindProperty("Caption")->Name, std::string("Caption"));
+}
+
 TEST(TypInfo, GenericGetAndSetOfEveryKind)
 {
     TComponent owner(nullptr);

@@ -96,37 +96,77 @@ bool TClassInfo::InheritsFrom(const std::string& className) const
     return false;
 }
 
+namespace {
+
+// Names of properties are ASCII identifiers; the stored one ends with its NUL. A slot
+// of the same key holds the name looked for but for a hash collision: the letters are
+// compared as far as they go, without measuring the stored name first.
+bool SameName(const char* stored, std::string_view name)
+{
+    for (const char c : name) {
+        if (*stored == '\0' || LowerAscii(*stored) != LowerAscii(c))
+            return false;
+        ++stored;
+    }
+    return *stored == '\0';
+}
+
+std::size_t FirstSlot(std::uint32_t key, std::size_t mask)
+{
+    // Fibonacci hashing: every bit of the key reaches the bits taken for the slot.
+    return (static_cast<std::size_t>(key * 2654435769u) >> 8) & mask;
+}
+
+} // namespace
+
+std::size_t TClassInfo::SlotOf(std::uint32_t key, std::string_view name) const
+{
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = FirstSlot(key, mask);
+    while (FSlots[i].Place != 0 && !(FSlots[i].Key == key && SameName(FAllProps[FSlots[i].Place - 1]->Name, name)))
+        i = (i + 1) & mask;
+    return i;
+}
+
 void TClassInfo::Seal()
 {
     const std::size_t room = (FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size();
+    // At most half full: a search seldom passes more than one other slot.
+    std::size_t slots = 4;
+    while (slots < 2 * room)
+        slots *= 2;
+    FSlots.resize(slots);
     FAllProps.reserve(room);
-    FAllKeys.reserve(room);
     if (FParent) {
         FAllProps = FParent->FAllProps;
-        FAllKeys = FParent->FAllKeys;
+        if (FParent->FSlots.size() == slots) {
+            FSlots = FParent->FSlots;
+        } else {
+            const std::size_t mask = slots - 1;
+            for (std::size_t place = 0; place < FAllProps.size(); ++place) {
+                const std::uint32_t key = FAllProps[place]->NameKey;
+                std::size_t i = FirstSlot(key, mask);
+                while (FSlots[i].Place != 0)
+                    i = (i + 1) & mask;
+                FSlots[i] = {key, static_cast<std::uint32_t>(place + 1)};
+            }
+        }
     }
     for (const TPropInfo& own : FOwnProps) {
-        std::size_t i = 0;
-        while (i < FAllProps.size() && !(FAllKeys[i] == own.NameKey && SameText(FAllProps[i]->Name, own.Name)))
-            ++i;
-        if (i < FAllProps.size()) {
-            FAllProps[i] = &own;
+        TSlot& slot = FSlots[SlotOf(own.NameKey, own.Name)];
+        if (slot.Place != 0) {
+            FAllProps[slot.Place - 1] = &own;
         } else {
             FAllProps.push_back(&own);
-            FAllKeys.push_back(own.NameKey);
+            slot = {own.NameKey, static_cast<std::uint32_t>(FAllProps.size())};
         }
     }
 }
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
-    // A read of a description asks this for every property it sets: names of another
-    // key are passed over before the letters are compared.
-    const std::uint32_t key = CaseBlindKey(name);
-    for (std::size_t i = 0; i < FAllKeys.size(); ++i)
-        if (FAllKeys[i] == key && SameText(FAllProps[i]->Name, name))
-            return FAllProps[i];
-    return nullptr;
+    const TSlot& slot = FSlots[SlotOf(CaseBlindKey(name), name)];
+    return slot.Place == 0 ? nullptr : FAllProps[slot.Place - 1];
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(const std::string& name) const

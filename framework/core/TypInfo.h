@@ -250,9 +250,15 @@ private:
     std::span<const TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
-    // FAllProps' name keys side by side, so that a lookup reads a few lines of keys
-    // rather than one descriptor for each property passed over.
-    std::vector<std::uint32_t> FAllKeys;
+    // FAllProps indexed by name key, open addressing: a lookup reads one or two slots
+    // instead of the keys of every property before the one it finds, and a sealed
+    // class finds the properties it declares again the same way.
+    struct TSlot {
+        std::uint32_t Key = 0;
+        std::uint32_t Place = 0; // in FAllProps, plus one; 0: an empty slot
+    };
+    std::vector<TSlot> FSlots;
+    std::size_t SlotOf(std::uint32_t key, std::string_view name) const;
 };
 
 // The class registry. Names are found without regard to case; registering the same
