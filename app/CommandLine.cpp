@@ -375,7 +375,7 @@ TRememberedFields ReadRememberedFields()
     // The window goes without being closed; a store still active would save at its
     // destruction, and the command line never writes the settings file.
     for (int i = 0; i < form->ComponentCount(); ++i) {
-        if (auto* store = dynamic_cast<TAutoPropertiesStore*>(form->Components(i)))
+        if (auto* store = ObjectAs<TAutoPropertiesStore>(form->Components(i)))
             store->SetActive(false);
     }
     fields.Warning = reported;

@@ -177,7 +177,7 @@ void TMainForm::ReadRunOptions()
 {
     TAutoPropertiesStore* store = nullptr;
     for (int i = 0; i < ComponentCount() && store == nullptr; ++i)
-        store = dynamic_cast<TAutoPropertiesStore*>(Components(i));
+        store = ObjectAs<TAutoPropertiesStore>(Components(i));
     if (store == nullptr)
         return;
     std::vector<std::string> warnings;

@@ -227,6 +227,19 @@ TEST(TypInfo, ANameOfAPropertysKeyButOtherLettersIsNotFound)
     EXPECT_EQ(info.FindProperty("Caption")->Name, std::string("Caption"));
 }
 
+TEST(TypInfo, ObjectAsCastsAlongTheClassTables)
+{
+    TWatcher watcher(nullptr);
+    TSubWatcher sub(nullptr);
+    TStringList list;
+    EXPECT_EQ(ObjectAs<TComponent>(&watcher), &watcher);
+    EXPECT_EQ(ObjectAs<TWatcher>(&sub), &sub);
+    EXPECT_EQ(ObjectAs<TSubWatcher>(&watcher), nullptr);
+    EXPECT_EQ(ObjectAs<TComponent>(&list), nullptr);
+    EXPECT_EQ(ObjectAs<TStrings>(&list), &list);
+    EXPECT_EQ(ObjectAs<TComponent>(nullptr), nullptr);
+}
+
 TEST(TypInfo, GenericGetAndSetOfEveryKind)
 {
     TComponent owner(nullptr);

@@ -433,11 +433,11 @@ public:
             return nullptr;
         } else if constexpr (std::is_constructible_v<T, TComponent*>) {
             return [](TPersistent* owner) -> TPersistent* {
-                return new T(dynamic_cast<TComponent*>(owner));
+                return new T(ObjectAs<TComponent>(owner));
             };
         } else if constexpr (std::is_constructible_v<T, TCollection*>) {
             return [](TPersistent* collection) -> TPersistent* {
-                return new T(dynamic_cast<TCollection*>(collection));
+                return new T(ObjectAs<TCollection>(collection));
             };
         } else if constexpr (std::is_default_constructible_v<T>) {
             return [](TPersistent*) -> TPersistent* {

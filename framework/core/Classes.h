@@ -90,6 +90,16 @@ protected:
     virtual void AssignTo(TPersistent* dest) const;
 };
 
+// The object as a T, or null when it is none (or null itself): dynamic_cast by the
+// class tables. A failed dynamic_cast walks the type information of the object's whole
+// C++ class chain, comparing names at each step; the tables answer with a few links.
+// T declares its own identity, so that its table stands for T and no other class.
+template <ClassDeclaresIdentity T>
+T* ObjectAs(TPersistent* object)
+{
+    return object != nullptr && object->InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+
 enum TOperation { opInsert, opRemove };
 
 enum TComponentStateFlag : unsigned {

@@ -50,7 +50,7 @@ void TFont::SetStyle(TFontStyles value)
 
 void TFont::Assign(TPersistent* source)
 {
-    auto* other = dynamic_cast<TFont*>(source);
+    auto* other = ObjectAs<TFont>(source);
     if (!other) {
         TPersistent::Assign(source);
         return;

@@ -727,7 +727,7 @@ private:
             return;
         case TTypeKind::tkClass: {
             TPersistent* held = GetObjectProp(object, info);
-            auto* collection = dynamic_cast<TCollection*>(held);
+            auto* collection = ObjectAs<TCollection>(held);
             if (!collection || v.Kind() != TValueKind::Collection)
                 Unfit(line, info.Name);
             // An empty collection leaves the items as they are.
@@ -792,7 +792,7 @@ public:
                 if (!object)
                     break;
                 if (step.Property.empty()) {
-                    auto* collection = dynamic_cast<TCollection*>(object);
+                    auto* collection = ObjectAs<TCollection>(object);
                     object = collection && step.Item < collection->Count() ? collection->Items(step.Item) : nullptr;
                 } else {
                     const TPropInfo* info = object->ClassType().FindProperty(step.Property);

@@ -283,7 +283,7 @@ TPersistent* GetObjectProp(TPersistent* instance, const TPropInfo& prop)
 void SetObjectProp(TPersistent* instance, const TPropInfo& prop, TPersistent* value)
 {
     if (prop.Kind == TTypeKind::tkComponent) {
-        if (value && (!dynamic_cast<TComponent*>(value) || !value->InheritsFrom(*prop.PropClass())))
+        if (value && (!ObjectAs<TComponent>(value) || !value->InheritsFrom(*prop.PropClass())))
             Unfit(prop);
         prop.Set.Object(instance, value);
         return;

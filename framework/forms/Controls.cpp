@@ -112,7 +112,7 @@ void TControl::SetParentComponent(TComponent* parent)
         SetParent(nullptr);
         return;
     }
-    auto* container = dynamic_cast<TWinControl*>(parent);
+    auto* container = ObjectAs<TWinControl>(parent);
     if (container == nullptr)
         throw EComponentError("Control " + Name() + " cannot stand in " + parent->Name() + ", which holds no controls");
     SetParent(container);
@@ -366,7 +366,7 @@ TCustomForm* TControl::GetParentForm() const
     const TControl* top = this;
     while (top->Parent() != nullptr)
         top = top->Parent();
-    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(top));
+    return ObjectAs<TCustomForm>(const_cast<TControl*>(top));
 }
 
 void TControl::Loaded()
