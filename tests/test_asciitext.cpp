@@ -71,6 +71,21 @@ TEST(AsciiText, ClassesAndCaseStopAtTheEdgesOfTheirRanges)
     }
 }
 
+TEST(AsciiText, CaseBlindKeyIsOneForEveryCaseAtEveryLengthAndTheSameAtRunTime)
+{
+    static constexpr std::uint32_t Built = CaseBlindKey("ParentShowHint");
+    const std::string name = "ParentShowHint";
+    EXPECT_EQ(CaseBlindKey(name), Built);
+    for (const std::string text :
+         {"", "a", "Caption", "TabOrder", "ShowHint1", "ParentShowHintAB", "ParentShowHintABC"}) {
+        std::string upper = text;
+        for (char& c : upper)
+            c = UpperAscii(c);
+        EXPECT_EQ(CaseBlindKey(text), CaseBlindKey(upper)) << text;
+        EXPECT_NE(CaseBlindKey(text), CaseBlindKey(text + "x")) << text;
+    }
+}
+
 TEST(AsciiText, HexBytesTakeTheAskedCase)
 {
     std::string out;

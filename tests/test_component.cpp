@@ -211,19 +211,19 @@ public:
 const TClassInfo& TKeyedWatcher::StaticClass()
 {
     static const TClassInfo info = BuildClass([] {
-        return TClassBuilder<TKeyedWatcher>().Integer<&TWatcher::Count, &TWatcher::SetCount>("Countnumzf");
+        return TClassBuilder<TKeyedWatcher>().Integer<&TWatcher::Count, &TWatcher::SetCount>("Countnnjga");
     });
     return info;
 }
 
 TEST(TypInfo, ANameOfAPropertysKeyButOtherLettersIsNotFound)
 {
-    ASSERT_EQ(CaseBlindKey("Countnumzf"), CaseBlindKey("Counttplpp"));
+    ASSERT_EQ(CaseBlindKey("Countnnjga"), CaseBlindKey("Countvdsia"));
     const TClassInfo& info = TKeyedWatcher::StaticClass();
-    EXPECT_NE(info.FindProperty("COUNTNUMZF"), nullptr);
-    EXPECT_EQ(info.FindProperty("Counttplpp"), nullptr);
-    EXPECT_EQ(info.FindProperty("Countnumz"), nullptr);
-    EXPECT_EQ(info.FindProperty(std::string_view("Countnumzf\0", 11)), nullptr);
+    EXPECT_NE(info.FindProperty("COUNTNNJGA"), nullptr);
+    EXPECT_EQ(info.FindProperty("Countvdsia"), nullptr);
+    EXPECT_EQ(info.FindProperty("Countnnjg"), nullptr);
+    EXPECT_EQ(info.FindProperty(std::string_view("Countnnjga\0", 11)), nullptr);
     EXPECT_EQ(info.FindProperty("Caption")->Name, std::string("Caption"));
 }
 

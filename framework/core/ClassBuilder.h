@@ -211,7 +211,11 @@ protected:
             TooManyProperties();
         TPropInfo& p = FProps[FPropCount++];
         p.Name = name;
-        p.NameKey = CaseBlindKey(name);
+        const std::size_t length = std::char_traits<char>::length(name);
+        if (length > UINT16_MAX)
+            NameTooLong();
+        p.NameLength = static_cast<std::uint16_t>(length);
+        p.NameKey = CaseBlindKey({name, length});
         p.Kind = kind;
         return p;
     }
@@ -235,6 +239,7 @@ protected:
 private:
     // Not constant: a table that outgrows the room fails to compile here.
     static void TooManyProperties();
+    static void NameTooLong();
     static void TooManyNames();
     static void TooManyMethods();
 };

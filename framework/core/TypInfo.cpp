@@ -3,6 +3,7 @@
 #include "core/Classes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -98,17 +99,12 @@ bool TClassInfo::InheritsFrom(const std::string& className) const
 
 namespace {
 
-// Names of properties are ASCII identifiers; the stored one ends with its NUL. A slot
-// of the same key holds the name looked for but for a hash collision: the letters are
-// compared as far as they go, without measuring the stored name first.
-bool SameName(const char* stored, std::string_view name)
+// A slot of the same key holds the name looked for but for a hash collision; names
+// are most often written as declared, so the bytes are compared first.
+bool SameName(const TPropInfo& prop, std::string_view name)
 {
-    for (const char c : name) {
-        if (*stored == '\0' || LowerAscii(*stored) != LowerAscii(c))
-            return false;
-        ++stored;
-    }
-    return *stored == '\0';
+    return prop.NameLength == name.size() && (std::memcmp(prop.Name, name.data(), name.size()) == 0 ||
+                                              SameText(std::string_view(prop.Name, prop.NameLength), name));
 }
 
 std::size_t FirstSlot(std::uint32_t key, std::size_t mask)
@@ -123,7 +119,7 @@ std::size_t TClassInfo::SlotOf(std::uint32_t key, std::string_view name) const
 {
     const std::size_t mask = FSlots.size() - 1;
     std::size_t i = FirstSlot(key, mask);
-    while (FSlots[i].Place != 0 && !(FSlots[i].Key == key && SameName(FAllProps[FSlots[i].Place - 1]->Name, name)))
+    while (FSlots[i].Place != 0 && !(FSlots[i].Key == key && SameName(*FAllProps[FSlots[i].Place - 1], name)))
         i = (i + 1) & mask;
     return i;
 }
@@ -370,8 +366,9 @@ std::optional<std::string> IntToIdent(const TPropInfo& prop, std::int64_t value)
 
 std::optional<std::int64_t> IdentToInt(const TPropInfo& prop, const std::string& name)
 {
+    const std::uint32_t key = CaseBlindKey(name);
     for (const TIdentEntry& e : prop.Idents())
-        if (SameText(e.Name, name))
+        if (e.NameKey == key && SameText(e.Name, name))
             return e.Value;
     return std::nullopt;
 }

@@ -106,8 +106,13 @@ private:
 
 // Identifiers an integer property may be written and read as (clRed, crHandPoint).
 struct TIdentEntry {
+    constexpr TIdentEntry(std::int64_t value, const char* name) : Value(value), Name(name), NameKey(CaseBlindKey(name))
+    {
+    }
     std::int64_t Value;
     const char* Name;
+    // CaseBlindKey(Name): a lookup passes over the other identifiers by it.
+    std::uint32_t NameKey;
 };
 using TIdentTable = std::span<const TIdentEntry>;
 
@@ -154,6 +159,8 @@ struct TPropInfo {
     TTypeKind Kind = TTypeKind::tkInteger;
     // Not storable: never written, still read.
     bool StoredFlag = true;
+    // Name's length: a lookup whose key matches compares the letters at once.
+    std::uint16_t NameLength = 0;
     // Ordinal kinds: the declared default; without one the property is always written.
     std::optional<std::int64_t> Default;
     std::int64_t MinValue = INT64_MIN; // tkInteger, tkChar

@@ -2,9 +2,13 @@
 // Small text helpers that look at ASCII only, as names, keys and file patterns are
 // compared: bytes from 0x80 on (the parts of UTF-8 sequences) are left as they are.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The blanks of INI files and registry exports: space and tab.
 constexpr std::string_view SpacesAndTabs = " \t";
@@ -31,12 +35,25 @@ constexpr char UpperAscii(char c) noexcept
 }
 // A number that texts equal but for the case of ASCII letters share (and texts of
 // other lengths seldom do): a list of names searched many times compares these first.
+// Eight bytes a step, each with its 0x20 bit set, which makes a capital letter its
+// small one (and a few other bytes alike, which then only share a key).
 constexpr std::uint32_t CaseBlindKey(std::string_view text) noexcept
 {
-    std::uint32_t key = 2166136261u;
-    for (char c : text)
-        key = (key ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
-    return key ^ static_cast<std::uint32_t>(text.size());
+    constexpr std::uint64_t Fold = 0x2020202020202020u;
+    constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15u;
+    std::uint64_t key = Odd ^ text.size();
+    for (std::size_t at = 0; at < text.size(); at += 8) {
+        std::uint64_t word = 0;
+        if (!std::is_constant_evaluated() && std::endian::native == std::endian::little)
+            std::memcpy(&word, text.data() + at, std::min<std::size_t>(8, text.size() - at));
+        else
+            for (std::size_t i = 0; i < 8 && at + i < text.size(); ++i)
+                word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+        key = (key ^ (word | Fold)) * Odd;
+        key ^= key >> 29;
+    }
+    key *= Odd;
+    return static_cast<std::uint32_t>(key >> 32);
 }
 // Equal but for the case of ASCII letters.
 bool SameText(std::string_view a, std::string_view b);
