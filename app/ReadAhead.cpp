@@ -33,8 +33,10 @@ constexpr auto LongConsumerSpin = std::chrono::microseconds(50);
 
 // The readers wanted from the start, up to the cores and the readers allowed: about
 // as many as keep one consumer busy with files read from the cache. More are wanted
-// as the run finds them behind.
-constexpr int FirstWave = 4;
+// as the run finds them behind. Against 4, on 15 cores (interleaved, 400 rounds
+// each): 1 000 files 0.97 to 0.99 of the run, with the format named or remembered;
+// 20 000 files 0.97 to 1.00; 300 files, whose readers the backlog holds back, 1.00.
+constexpr int FirstWave = 6;
 // A reader starts another only while at least this many items wait unclaimed for
 // each reader started.
 constexpr std::uint64_t StartBacklog = 32;
