@@ -128,7 +128,7 @@ std::string ShortestDoubleText(double value)
     std::string scientific = digits.substr(0, 1);
     if (count > 1)
         scientific += "." + digits.substr(1);
-    char tail[8];
+    char tail[16]; // "e-308" at most; room enough that no compiler sees a cut
     std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     scientific += tail;
 
