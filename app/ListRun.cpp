@@ -189,13 +189,15 @@ private:
 };
 
 // Each thread that reads tags keeps its own decoder: an iconv descriptor holds
-// conversion state and is never shared.
+// conversion state and is never shared. The fields may change within a run (its
+// readers decode all of them until the host says which its lines show): the
+// decoder, and its converter, stay.
 TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
 {
     thread_local std::unique_ptr<TTagTextDecoder> decoder;
-    if (!decoder || decoder->Encoding().Mode != encoding.Mode || decoder->Encoding().Charset != encoding.Charset ||
-        decoder->Fields() != fields)
+    if (!decoder || decoder->Encoding().Mode != encoding.Mode || decoder->Encoding().Charset != encoding.Charset)
         decoder = std::make_unique<TTagTextDecoder>(encoding, fields);
+    decoder->SetFields(fields);
     return *decoder;
 }
 

@@ -52,6 +52,8 @@ public:
 
     const TTagEncoding& Encoding() const { return FEncoding; }
     TTagArgSet Fields() const { return FFields; }
+    // Other fields from now on; the charset's converter, once opened, stays.
+    void SetFields(TTagArgSet fields) noexcept { FFields = fields; }
     bool Raw() const { return FEncoding.Mode == TTagEncodingMode::Raw; }
 
     // One field's 8-bit text (a version 1 field, a version 2 frame stored as
