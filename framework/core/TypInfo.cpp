@@ -119,50 +119,59 @@ std::size_t TClassInfo::SlotOf(std::uint32_t key, std::string_view name) const
 {
     const std::size_t mask = FSlots.size() - 1;
     std::size_t i = FirstSlot(key, mask);
-    while (FSlots[i].Place != 0 && !(FSlots[i].Key == key && SameName(*FAllProps[FSlots[i].Place - 1], name)))
-        i = (i + 1) & mask;
+    for (; FSlots[i] != 0; i = (i + 1) & mask) {
+        const std::size_t place = FSlots[i] - 1u;
+        if (FAllKeys[place] == key && SameName(*FAllProps[place], name))
+            break;
+    }
     return i;
 }
 
 void TClassInfo::Seal()
 {
     const std::size_t room = (FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size();
+    if (room > UINT16_MAX)
+        throw Exception("Class " + FName + " has too many properties");
     // At most half full: a search seldom passes more than one other slot.
     std::size_t slots = 4;
     while (slots < 2 * room)
         slots *= 2;
-    FSlots.resize(slots);
     FAllProps.reserve(room);
+    FAllKeys.reserve(room);
     if (FParent) {
         FAllProps = FParent->FAllProps;
-        if (FParent->FSlots.size() == slots) {
-            FSlots = FParent->FSlots;
-        } else {
-            const std::size_t mask = slots - 1;
-            for (std::size_t place = 0; place < FAllProps.size(); ++place) {
-                const std::uint32_t key = FAllProps[place]->NameKey;
-                std::size_t i = FirstSlot(key, mask);
-                while (FSlots[i].Place != 0)
-                    i = (i + 1) & mask;
-                FSlots[i] = {key, static_cast<std::uint32_t>(place + 1)};
-            }
+        FAllKeys = FParent->FAllKeys;
+    }
+    if (FParent && FParent->FSlots.size() == slots) {
+        FSlots = FParent->FSlots;
+    } else {
+        FSlots.assign(slots, 0);
+        const std::size_t mask = slots - 1;
+        for (std::size_t place = 0; place < FAllKeys.size(); ++place) {
+            std::size_t i = FirstSlot(FAllKeys[place], mask);
+            while (FSlots[i] != 0)
+                i = (i + 1) & mask;
+            FSlots[i] = static_cast<std::uint16_t>(place + 1);
         }
     }
     for (const TPropInfo& own : FOwnProps) {
-        TSlot& slot = FSlots[SlotOf(own.NameKey, own.Name)];
-        if (slot.Place != 0) {
-            FAllProps[slot.Place - 1] = &own;
+        std::uint16_t& slot = FSlots[SlotOf(own.NameKey, own.Name)];
+        if (slot != 0) {
+            FAllProps[slot - 1u] = &own;
         } else {
             FAllProps.push_back(&own);
-            slot = {own.NameKey, static_cast<std::uint32_t>(FAllProps.size())};
+            FAllKeys.push_back(own.NameKey);
+            slot = static_cast<std::uint16_t>(FAllProps.size());
         }
     }
 }
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
-    const TSlot& slot = FSlots[SlotOf(CaseBlindKey(name), name)];
-    return slot.Place == 0 ? nullptr : FAllProps[slot.Place - 1];
+    if (FSlots.empty()) // a table moved from
+        return nullptr;
+    const std::uint16_t slot = FSlots[SlotOf(CaseBlindKey(name), name)];
+    return slot == 0 ? nullptr : FAllProps[slot - 1u];
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(const std::string& name) const

@@ -257,14 +257,13 @@ private:
     std::span<const TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
-    // FAllProps indexed by name key, open addressing: a lookup reads one or two slots
-    // instead of the keys of every property before the one it finds, and a sealed
-    // class finds the properties it declares again the same way.
-    struct TSlot {
-        std::uint32_t Key = 0;
-        std::uint32_t Place = 0; // in FAllProps, plus one; 0: an empty slot
-    };
-    std::vector<TSlot> FSlots;
+    // FAllProps' name keys side by side, and an index of them by open addressing: a
+    // lookup reads a slot or two and a key instead of every key before the one it
+    // finds, and a class being sealed finds the properties it declares again the same
+    // way. A slot holds a place in FAllProps plus one (0: empty), in two bytes, so
+    // that a class's index takes a few lines of memory.
+    std::vector<std::uint32_t> FAllKeys;
+    std::vector<std::uint16_t> FSlots;
     std::size_t SlotOf(std::uint32_t key, std::string_view name) const;
 };
 
