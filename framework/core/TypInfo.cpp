@@ -107,71 +107,40 @@ bool SameName(const TPropInfo& prop, std::string_view name)
                                               SameText(std::string_view(prop.Name, prop.NameLength), name));
 }
 
-std::size_t FirstSlot(std::uint32_t key, std::size_t mask)
-{
-    // Fibonacci hashing: every bit of the key reaches the bits taken for the slot.
-    return (static_cast<std::size_t>(key * 2654435769u) >> 8) & mask;
-}
-
 } // namespace
-
-std::size_t TClassInfo::SlotOf(std::uint32_t key, std::string_view name) const
-{
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = FirstSlot(key, mask);
-    for (; FSlots[i] != 0; i = (i + 1) & mask) {
-        const std::size_t place = FSlots[i] - 1u;
-        if (FAllKeys[place] == key && SameName(*FAllProps[place], name))
-            break;
-    }
-    return i;
-}
 
 void TClassInfo::Seal()
 {
     const std::size_t room = (FParent ? FParent->FAllProps.size() : 0) + FOwnProps.size();
-    if (room > UINT16_MAX)
-        throw Exception("Class " + FName + " has too many properties");
-    // At most half full: a search seldom passes more than one other slot.
-    std::size_t slots = 4;
-    while (slots < 2 * room)
-        slots *= 2;
     FAllProps.reserve(room);
     FAllKeys.reserve(room);
     if (FParent) {
         FAllProps = FParent->FAllProps;
         FAllKeys = FParent->FAllKeys;
     }
-    if (FParent && FParent->FSlots.size() == slots) {
-        FSlots = FParent->FSlots;
-    } else {
-        FSlots.assign(slots, 0);
-        const std::size_t mask = slots - 1;
-        for (std::size_t place = 0; place < FAllKeys.size(); ++place) {
-            std::size_t i = FirstSlot(FAllKeys[place], mask);
-            while (FSlots[i] != 0)
-                i = (i + 1) & mask;
-            FSlots[i] = static_cast<std::uint16_t>(place + 1);
-        }
-    }
     for (const TPropInfo& own : FOwnProps) {
-        std::uint16_t& slot = FSlots[SlotOf(own.NameKey, own.Name)];
-        if (slot != 0) {
-            FAllProps[slot - 1u] = &own;
+        std::size_t i = 0;
+        while (i < FAllProps.size() &&
+               !(FAllKeys[i] == own.NameKey && SameName(*FAllProps[i], {own.Name, own.NameLength})))
+            ++i;
+        if (i < FAllProps.size()) {
+            FAllProps[i] = &own;
         } else {
             FAllProps.push_back(&own);
             FAllKeys.push_back(own.NameKey);
-            slot = static_cast<std::uint16_t>(FAllProps.size());
         }
     }
 }
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const
 {
-    if (FSlots.empty()) // a table moved from
-        return nullptr;
-    const std::uint16_t slot = FSlots[SlotOf(CaseBlindKey(name), name)];
-    return slot == 0 ? nullptr : FAllProps[slot - 1u];
+    // A read of a description asks this for every property it sets: names of another
+    // key are passed over before the letters are compared.
+    const std::uint32_t key = CaseBlindKey(name);
+    for (std::size_t i = 0; i < FAllKeys.size(); ++i)
+        if (FAllKeys[i] == key && SameName(*FAllProps[i], name))
+            return FAllProps[i];
+    return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(const std::string& name) const

@@ -257,14 +257,9 @@ private:
     std::span<const TPropInfo> FOwnProps;
     std::vector<TPublishedMethod> FMethods;
     std::vector<const TPropInfo*> FAllProps;
-    // FAllProps' name keys side by side, and an index of them by open addressing: a
-    // lookup reads a slot or two and a key instead of every key before the one it
-    // finds, and a class being sealed finds the properties it declares again the same
-    // way. A slot holds a place in FAllProps plus one (0: empty), in two bytes, so
-    // that a class's index takes a few lines of memory.
+    // FAllProps' name keys side by side, so that a lookup reads a few lines of keys
+    // rather than one descriptor for each property passed over.
     std::vector<std::uint32_t> FAllKeys;
-    std::vector<std::uint16_t> FSlots;
-    std::size_t SlotOf(std::uint32_t key, std::string_view name) const;
 };
 
 // The class registry. Names are found without regard to case; registering the same
