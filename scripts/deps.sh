@@ -26,3 +26,5 @@ PENDREL_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl1-mesa-dev qt6-q
 PENDREL_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth desktop-file-utils man-db dpkg-dev qt6-translations-l10n lintian appstream libc-l10n
   clang-format zlib1g-dev)
+# What scripts/startorder.sh, a maintainer's step, needs besides.
+PENDREL_PROFILE_PACKAGES=(valgrind python3)
