@@ -1,6 +1,6 @@
-/* Made by scripts/startorder.sh: the functions a command-line start runs, first
-   run first, put at the front of the program's code (built with one section
-   for each function). */
+/* Made by scripts/startorder.sh: the functions a command-line start runs, put
+   at the front of the program's code (built with one section for each
+   function). */
 SECTIONS
 {
   .text.start :
@@ -18,7 +18,6 @@ SECTIONS
     *(.text._ZSt19uncaught_exceptionsv)
     *(.text.__cxa_get_globals)
     *(.text._Znam)
-    *(.text.0x000000000000c300)
     *(.text.__dynamic_cast)
     *(.text._ZdaPv)
     *(.text._Z13WindowRequestiPPc)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes app/StartOrder.ld: the functions that a command-line start runs (the headless
 # restore of the window's fields and a run over an empty list, with and without a
-# named output), in the order they first run, so that the link puts them side by side
+# named output), in the order the profiler first names them, so that the link puts them side by side
 # at the front of the program's code. A start then touches a few dozen pages of code
 # instead of pieces of most of them.
 #
@@ -30,32 +30,32 @@ profile 1 -q -y empty.m3u
 profile 2 -q -y -o out.txt empty.m3u
 
 python3 - "$binary" "$work/profile.1" "$work/profile.2" >"$root/app/StartOrder.ld" <<'EOF'
-import re, sys
+import re, subprocess, sys
 binary, profiles = sys.argv[1], sys.argv[2:]
 names, seen = [], set()
+# The program's own functions, by the names of its symbols: the profiler credits the
+# functions already moved to the front to no file it knows, so it is not asked.
+defined = set()
+for line in subprocess.run(['nm', '--defined-only', '--format=posix', binary], capture_output=True, text=True,
+                           check=True).stdout.splitlines():
+    fields = line.split()
+    if len(fields) >= 2 and fields[1] in 'TtWw':
+        defined.add(fields[0])
 for profile in profiles:
-    objects, functions, current = {}, {}, None
+    functions = {}
     for line in open(profile):
-        m = re.match(r'^(c?ob)=\((\d+)\)(?: (.*))?', line)
-        if m:
-            if m.group(3):
-                objects[m.group(2)] = m.group(3).strip()
-            if m.group(1) == 'ob':
-                current = objects.get(m.group(2))
-            continue
         m = re.match(r'^(c?fn)=\((\d+)\)(?: (.*))?', line)
         if not m:
             continue
         if m.group(3):
             functions[m.group(2)] = m.group(3).strip().split("'")[0]
         name = functions.get(m.group(2))
-        if m.group(1) == 'fn' and current == binary and name and name not in seen:
-            if re.fullmatch(r'[A-Za-z0-9_.$]+', name):
-                seen.add(name)
-                names.append(name)
-print('/* Made by scripts/startorder.sh: the functions a command-line start runs, first')
-print('   run first, put at the front of the program\'s code (built with one section')
-print('   for each function). */')
+        if m.group(1) == 'fn' and name in defined and name not in seen:
+            seen.add(name)
+            names.append(name)
+print('/* Made by scripts/startorder.sh: the functions a command-line start runs, put')
+print('   at the front of the program\'s code (built with one section for each')
+print('   function). */')
 print('SECTIONS')
 print('{')
 print('  .text.start :')
