@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -163,6 +164,51 @@ struct TOpenBudget {
     }
 };
 
+// The fields the readers decode, known once the host has said which its lines show.
+// The readers start before that, while the host makes ready (FillAhead): each opens its
+// first file and waits here, so that no field a line does not show is decoded, however
+// early its file is read (a huge version 2 field would be held until its line). They
+// spin while the host is likely to answer soon, which keeps their cores awake, then
+// sleep.
+class TFieldsGate {
+public:
+    TFieldsGate() = default;
+    TFieldsGate(const TFieldsGate&) = delete;
+    TFieldsGate& operator=(const TFieldsGate&) = delete;
+
+    // The first call only: the fields from then on.
+    void Open(TTagArgSet fields) noexcept
+    {
+        std::uint32_t unknown = Unknown;
+        if (FFields.compare_exchange_strong(unknown, fields, std::memory_order_release))
+            FFields.notify_all();
+    }
+    TTagArgSet Wait() noexcept
+    {
+        std::uint32_t fields = FFields.load(std::memory_order_acquire);
+        const auto until = std::chrono::steady_clock::now() + GateSpin;
+        while (fields == Unknown) {
+            if (std::chrono::steady_clock::now() > until)
+                FFields.wait(Unknown, std::memory_order_acquire);
+            fields = FFields.load(std::memory_order_acquire);
+        }
+        return static_cast<TTagArgSet>(fields);
+    }
+
+private:
+    // About as long as the command line takes to restore a remembered format.
+    static constexpr std::chrono::microseconds GateSpin{500};
+    static constexpr std::uint32_t Unknown = ~std::uint32_t{0};
+    std::atomic<std::uint32_t> FFields{Unknown};
+};
+
+// However the run ends, no reader is left at the gate, which would keep the read-ahead
+// from joining it.
+struct TOpenGate {
+    TFieldsGate& Gate;
+    ~TOpenGate() { Gate.Open(0); }
+};
+
 // A run ended by an error still hands a stream, or a list written in place, every
 // line made before it, whole, as a writer without a buffer would have left them; a
 // replacement is thrown away whole anyway. The error that ends the run is the one
@@ -189,9 +235,8 @@ private:
 };
 
 // Each thread that reads tags keeps its own decoder: an iconv descriptor holds
-// conversion state and is never shared. The fields may change within a run (its
-// readers decode all of them until the host says which its lines show): the
-// decoder, and its converter, stay.
+// conversion state and is never shared. Another run's fields leave the decoder, and
+// its converter, as they are.
 TTagTextDecoder& ThreadDecoder(const TTagEncoding& encoding, TTagArgSet fields)
 {
     thread_local std::unique_ptr<TTagTextDecoder> decoder;
@@ -360,10 +405,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
         }
 
         {
-            // The fields the readers decode: every one until the host has said which
-            // its lines show (below, once the readers have begun). Decoding more
-            // leaves the lines as they are.
-            std::atomic<TTagArgSet> readFields{AllTagArgs};
+            TFieldsGate fields;
             // The readers end here, before the run closes its files or views the list,
             // but after the list is put in its place: the disk is waited for while
             // their threads end.
@@ -419,8 +461,7 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     if (readAtTurn(item.Opened.Info))
                         return false;
                     try {
-                        ReadTag(file.Fd(), item.Opened.Info, options.Settings,
-                                readFields.load(std::memory_order_relaxed), item);
+                        ReadTag(file.Fd(), item.Opened.Info, options.Settings, fields.Wait(), item);
                     } catch (const EByteBudgetBusy&) {
                         ahead.SetConsumerReadsAhead(false);
                         throw;
@@ -446,13 +487,14 @@ TListRunResult RunList(TListRunHost& host, const TListRunOptions& options)
                     });
             }
 
-            // The readers begin now, so that a host that takes its time over its lines'
+            // The readers start now, so that a host that takes its time over its lines'
             // arguments (the command line may first restore the remembered format)
-            // makes them while the files are read.
+            // makes them while the readers' threads start and open their first files.
             const TOpenBudget openBudget{budget};
+            const TOpenGate openGate{fields};
             ahead.FillAhead();
             const TTagArgSet lineArgs = host.LineArgs();
-            readFields.store(lineArgs, std::memory_order_relaxed);
+            fields.Open(lineArgs);
             const bool usesPath = (lineArgs & PathArgs) != 0;
 
             std::string line;

@@ -119,10 +119,11 @@ public:
     virtual void SetStatusText(const std::string& /*text*/) {}
 
     // The arguments (TagFormat.h) the host's lines can show, asked once a run, once the
-    // output is open and the listed files have begun to be read (a host may take its
-    // time over it: the reading goes on meanwhile): the run decodes only the tag
-    // fields among them, and builds the full name only when the file name or the
-    // folder is among them (an empty name otherwise). Unless overridden, all of them.
+    // output is open and the readers have started (a host may take its time over it:
+    // the readers' threads start and open their first files meanwhile): the run decodes
+    // only the tag fields among them, and builds the full name only when the file name
+    // or the folder is among them (an empty name otherwise). Unless overridden, all of
+    // them.
     virtual TTagArgSet LineArgs() { return AllTagArgs; }
     // The line for one tag into line, replacing its text (the run keeps one buffer for
     // all its lines): the tag's fields as read and decoded, the running number (from

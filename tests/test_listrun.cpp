@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -171,11 +173,17 @@ TEST_F(ListRun, SecondOfThreeUntaggedGivesLinesOneAndTwo)
 
 TEST_F(ListRun, LinesAreGivenOnlyTheFieldsAndPathTheHostShows)
 {
-    // Lines as "number|title|artist|full path", whatever the host says it shows.
+    // Lines as "number|title|artist|full path", whatever the host says it shows. The host
+    // takes its time to say it, as the command line does when it restores a remembered
+    // format: the readers have started by then, and must decode nothing before it.
     class TShowingHost : public TFakeHost {
     public:
         TTagArgSet Shown = AllTagArgs;
-        TTagArgSet LineArgs() override { return Shown; }
+        TTagArgSet LineArgs() override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return Shown;
+        }
         void BuildTagLine(const TTagText& tag, std::int32_t number, std::string_view fullPath,
                           std::string& line) override
         {
