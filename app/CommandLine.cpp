@@ -162,8 +162,8 @@ public:
 
     // The window's remembered fields, restored when first asked for: at once for an
     // output that the options leave to them, else only when the run asks for its
-    // lines' arguments, after it has begun reading the listed files. A run whose
-    // options name everything restores nothing. What the restore reports is a warning.
+    // lines' arguments, once its readers have started. A run whose options name
+    // everything restores nothing. What the restore reports is a warning.
     const TRememberedFields& Remembered()
     {
         if (!FRemembered)
