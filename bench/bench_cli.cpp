@@ -8,8 +8,14 @@
 // below. The program's start alone (an empty playlist) is timed as well: it is the
 // part of the ratio that the run itself does not control.
 //
+// The least parallel run (bench/baseline/LeastListRun.cpp: a process reading the
+// tags on as many threads as the program's first readers and replacing its output as
+// the program does) is run in pairs with the loop too, and the share of the cores'
+// time that the host took from this machine meanwhile (steal) is printed: together
+// they tell what the machine itself adds to the ratio in that minute.
+//
 // The program is found beside this benchmark's build folder (../app/pendrel), or
-// where PENDREL_BINARY points.
+// where PENDREL_BINARY points; the least run beside this benchmark.
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +76,11 @@ std::string PendrelBinary()
     if (const char* named = std::getenv("PENDREL_BINARY"); named && *named)
         return named;
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pendrel").string();
+}
+
+std::string LeastRunBinary()
+{
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "pendrel_bench_least_run").string();
 }
 
 // The program's run of one playlist into one output, with nothing asked or shown.
@@ -165,19 +176,61 @@ void MinimalLoop(benchmark::State& state)
         benchmark::DoNotOptimize(ReadTagsMinimally());
 }
 
-// The program and the minimal loop one after the other in each iteration, so that
-// a machine busy with other work slows both alike; the ratio is the median of the
-// iterations' ratios.
-void PairedRatio(benchmark::State& state)
+// The least parallel run's command: the first wave of the program's readers (six)
+// besides its own thread, or the jobs the program is given less one.
+std::vector<std::string> LeastRunCommand()
 {
-    const std::vector<std::string> command = PendrelCommand("out.txt", "list.m3u");
+    const int jobs = PendrelJobs.empty() ? 6 : std::max(std::atoi(PendrelJobs.c_str()) - 1, 0);
+    return {LeastRunBinary(), std::to_string(jobs), "list.m3u", "least.txt"};
+}
+
+// The machine's processor times so far (/proc/stat), in clock ticks.
+struct TCpuTimes {
+    unsigned long long Total = 0;
+    unsigned long long Steal = 0;
+};
+
+TCpuTimes CpuTimes()
+{
+    TCpuTimes times;
+    if (std::FILE* file = std::fopen("/proc/stat", "r")) {
+        unsigned long long field[8] = {};
+        if (std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2], &field[3],
+                        &field[4], &field[5], &field[6], &field[7]) == 8) {
+            for (const unsigned long long ticks : field)
+                times.Total += ticks;
+            times.Steal = field[7];
+        }
+        std::fclose(file);
+    }
+    return times;
+}
+
+std::string LoadAverage()
+{
+    char text[64] = "?";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%63s", text) != 1)
+            std::snprintf(text, sizeof text, "?");
+        std::fclose(file);
+    }
+    return text;
+}
+
+// A process and the minimal loop one after the other in each iteration, so that a
+// machine busy with other work slows both alike; the ratio is the median of the
+// iterations' ratios.
+void PairedRatio(benchmark::State& state, const std::vector<std::string>& command)
+{
+    const TCpuTimes before = CpuTimes();
+    state.counters["load"] = std::atof(LoadAverage().c_str());
     std::vector<double> ratios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadTagsMinimally());
         const auto middle = std::chrono::steady_clock::now();
         if (RunProcess(command, Corpus().Root / "stdout.txt") != 0) {
-            state.SkipWithError("pendrel failed");
+            state.SkipWithError("the process failed");
             return;
         }
         const auto end = std::chrono::steady_clock::now();
@@ -189,6 +242,10 @@ void PairedRatio(benchmark::State& state)
     // The middle half of the pairs: how far the machine moved the runs meanwhile.
     state.counters["ratio_q1"] = ratios[ratios.size() / 4];
     state.counters["ratio_q3"] = ratios[ratios.size() * 3 / 4];
+    const TCpuTimes after = CpuTimes();
+    if (after.Total > before.Total)
+        state.counters["steal"] =
+            static_cast<double>(after.Steal - before.Steal) / static_cast<double>(after.Total - before.Total);
 }
 
 void TagTool(benchmark::State& state)
@@ -247,7 +304,14 @@ BENCHMARK(PendrelStart)->Apply([](auto* b) {
 });
 // Enough pairs for a steady median: from 15, it moved by 0.1 between runs a minute
 // apart on a machine under load.
-BENCHMARK(PairedRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+BENCHMARK_CAPTURE(PairedRatio, Pendrel, PendrelCommand("out.txt", "list.m3u"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(41);
+BENCHMARK_CAPTURE(PairedRatio, LeastRun, LeastRunCommand())
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(41);
 
 class TRatioReporter : public TFastestReporter {
 public:
@@ -257,9 +321,13 @@ public:
             if (run.error_occurred)
                 continue;
             if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
-                FPairedRatio = ratio->second.value;
-                FPairedQ1 = run.counters.at("ratio_q1").value;
-                FPairedQ3 = run.counters.at("ratio_q3").value;
+                TPaired& paired = run.run_name.function_name.find("LeastRun") != std::string::npos ? FLeast : FPendrel;
+                paired.Ratio = ratio->second.value;
+                paired.Q1 = run.counters.at("ratio_q1").value;
+                paired.Q3 = run.counters.at("ratio_q3").value;
+                paired.Load = run.counters.at("load").value;
+                if (const auto steal = run.counters.find("steal"); steal != run.counters.end())
+                    paired.Steal = steal->second.value;
             }
         }
         TFastestReporter::ReportRuns(runs);
@@ -275,9 +343,8 @@ public:
         };
         std::printf("%d files, --jobs %s\n", CorpusFiles, PendrelJobs.empty() ? "(default)" : PendrelJobs.c_str());
         ratio("PendrelRun", "MinimalLoop");
-        if (FPairedRatio > 0)
-            std::printf("PendrelRun / MinimalLoop, run in pairs (median) = %.2f (quartiles %.2f, %.2f)\n", FPairedRatio,
-                        FPairedQ1, FPairedQ3);
+        FPendrel.Print("PendrelRun");
+        FLeast.Print("LeastRun");
         ratio("PendrelRun", "TagTool");
         for (const auto& [name, time] : Times())
             std::printf("fastest %s: %.1f ms\n", name.c_str(), time);
@@ -291,9 +358,25 @@ protected:
     }
 
 private:
-    double FPairedRatio = 0;
-    double FPairedQ1 = 0;
-    double FPairedQ3 = 0;
+    struct TPaired {
+        double Ratio = 0;
+        double Q1 = 0;
+        double Q3 = 0;
+        double Load = 0;
+        double Steal = 0;
+
+        void Print(const char* name) const
+        {
+            if (Ratio <= 0)
+                return;
+            std::printf(
+                "%s / MinimalLoop, run in pairs (median) = %.2f (quartiles %.2f, %.2f; load %.2f, steal %.1f%%)\n",
+                name, Ratio, Q1, Q3, Load, Steal * 100);
+        }
+    };
+
+    TPaired FPendrel;
+    TPaired FLeast;
 };
 
 } // namespace
