@@ -4,9 +4,10 @@
 // program must do for the same tags (open, seek to the end, read, close each listed
 // file) and against a common tag tool printing the same fields with a format, when
 // one is installed. The ratios are printed at the end, the first also from runs made
-// in pairs (less open to a machine busy with other work); the goal for it is 1.2 or
-// below. The program's start alone (an empty playlist) is timed as well: it is the
-// part of the ratio that the run itself does not control.
+// in pairs (less open to a machine busy with other work); the goals for it are 1.05
+// or below at 20 000 files, 1.03 at 100 000 and 1.3 at 1 000. The program's start
+// alone (an empty playlist) is timed as well: it is the part of the ratio that the
+// run itself does not control.
 //
 // The least parallel run (bench/baseline/LeastListRun.cpp: a process reading the
 // tags on as many threads as the program's first readers and replacing its output as
