@@ -207,22 +207,14 @@ TCpuTimes CpuTimes()
     return times;
 }
 
-std::string LoadAverage()
-{
-    char text[64] = "?";
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%63s", text) != 1)
-            std::snprintf(text, sizeof text, "?");
-        std::fclose(file);
-    }
-    return text;
-}
-
 // A process and the minimal loop one after the other in each iteration, so that a
 // machine busy with other work slows both alike; the ratio is the median of the
 // iterations' ratios.
-void PairedRatio(benchmark::State& state, const std::vector<std::string>& command)
+// The command is made when the benchmark runs: --jobs is read after the benchmarks
+// are registered.
+void PairedRatio(benchmark::State& state, std::vector<std::string> (*makeCommand)())
 {
+    const std::vector<std::string> command = makeCommand();
     const TCpuTimes before = CpuTimes();
     state.counters["load"] = std::atof(LoadAverage().c_str());
     std::vector<double> ratios;
@@ -305,11 +297,14 @@ BENCHMARK(PendrelStart)->Apply([](auto* b) {
 });
 // Enough pairs for a steady median: from 15, it moved by 0.1 between runs a minute
 // apart on a machine under load.
-BENCHMARK_CAPTURE(PairedRatio, Pendrel, PendrelCommand("out.txt", "list.m3u"))
+BENCHMARK_CAPTURE(PairedRatio, Pendrel,
+                  [] {
+                      return PendrelCommand("out.txt", "list.m3u");
+                  })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(41);
-BENCHMARK_CAPTURE(PairedRatio, LeastRun, LeastRunCommand())
+BENCHMARK_CAPTURE(PairedRatio, LeastRun, LeastRunCommand)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(41);

@@ -176,19 +176,6 @@ double TimeBareParallel(const std::vector<std::string>& paths, int threads)
     return Seconds(stop - start);
 }
 
-// The machine's load over the last minute, as uptime shows it: what the figures of a
-// section were measured against.
-std::string LoadAverage()
-{
-    char text[64] = "?";
-    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%63s", text) != 1)
-            std::strcpy(text, "?");
-        std::fclose(file);
-    }
-    return text;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

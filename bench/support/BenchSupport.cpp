@@ -62,6 +62,17 @@ double Seconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
+std::string LoadAverage()
+{
+    char text[64] = "?";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%63s", text) != 1)
+            std::snprintf(text, sizeof text, "?");
+        std::fclose(file);
+    }
+    return text;
+}
+
 void TFastestReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {

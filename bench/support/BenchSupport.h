@@ -41,6 +41,10 @@ void WriteBenchPlaylist(const std::string& path, int lines, const std::function<
 
 double Seconds(std::chrono::steady_clock::duration duration);
 
+// The machine's load over the last minute, as uptime shows it ("?" where it cannot be
+// read): what a benchmark's figures were measured against.
+std::string LoadAverage();
+
 // The console report, keeping for each benchmark function the fastest real time
 // (in the benchmark's own unit) of its runs: the fastest is the run least disturbed
 // by the rest of the machine.
